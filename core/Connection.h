@@ -1,0 +1,57 @@
+#pragma once
+// The one database connection of the program (gConnection) and the engine differences.
+#include "RecordSet.h"
+#include "Sql.h"
+#include <QString>
+#include <memory>
+
+// What differs between the engines; one object per connection.
+class Dialect {
+public:
+    enum class Engine { SQLite, PostgreSQL, SQLServer };
+    explicit Dialect(Engine e) : mEngine(e) {}
+    Engine engine() const { return mEngine; }
+
+    // Text concatenation of two SQL expressions.
+    QString concat(const QString& a, const QString& b) const;
+    // Expression giving the month label "2026年12月" of a date column.
+    QString monthLabel(const QString& dateColumn) const;
+    // Expression giving the calendar day of a date or date-and-time column.
+    QString dayOf(const QString& dateColumn) const;
+    // Turns an "INSERT INTO t(...) VALUES(...)" into a query whose one row holds the new row's ID,
+    // when the engine can say it in the same statement (PostgreSQL, SQL Server); empty text otherwise.
+    QString insertReturningId(const QString& insertText) const;
+
+private:
+    Engine mEngine;
+};
+
+// Raised by the opening of a database (start-up shows it in its failure box).
+struct DbError {
+    long number = 0;
+    QString description;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual const Dialect& dialect() const = 0;
+
+    // Runs one action statement; rows changed into *rowsAffected. On failure: false and *error set.
+    virtual bool execute(const Sql& sql, QString* error, qint64* rowsAffected = nullptr) = 0;
+    // Runs a query and fetches every row. On failure: nullptr and *error set.
+    virtual std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) = 0;
+    // Runs an insert and gives the key of the row this connection just inserted (never another
+    // connection's row). On failure: -1 and *error set.
+    virtual qint64 insert(const Sql& sql, QString* error) = 0;
+
+    virtual bool BeginTrans() = 0;
+    virtual bool CommitTrans() = 0;
+    virtual bool RollbackTrans() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+// The connection of the running program; set at start-up (tests set it to their fixture).
+extern std::unique_ptr<Connection> gConnection;

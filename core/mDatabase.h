@@ -1,0 +1,31 @@
+#pragma once
+// The database helpers every window uses. Each shows its own message box on a database error and
+// hands the caller a plain failure value; nothing is thrown.
+#include "Connection.h"
+#include "Sql.h"
+
+// Runs one action statement. On failure shows "更新数据库时出现系统错误，错误信息：" + the error, titled "系统错误",
+// and returns false. *rowsAffected (optional) gets the number of rows changed.
+bool ExecuteSQL(const Sql& sql, qint64* rowsAffected = nullptr);
+// Runs an insert and returns the key of the row it inserted, or -1 after the write-error box.
+qint64 ExecuteInsert(const Sql& sql);
+// Opens a query as a record set; nullptr after "读取数据库时出现系统错误，错误信息：" + the error, titled "系统错误".
+RecordSetPtr OpenRecordset(const Sql& sql);
+
+// kind 0: text comparison; 1 or 3: number; any other kind: the read-error box and false.
+// True when no row of table has value in field.
+bool IsUniqueValue(const QString& table, const QString& field, const QString& value, int kind, int unused = 0);
+// Smallest value of the column as a whole number; 0 for an empty table or a failed query.
+qint64 GetMinValue(const QString& table, const QString& field);
+// The field of the row with this ID as text; "" when there is no row, the value is null or the query failed.
+QString GetFieldByID(qint64 id, const QString& table, const QString& field);
+// Sum of the column under the condition (an empty Sql, or one beginning with " WHERE "), rounded half
+// to even; 0 when there are no rows or the query failed.
+qint64 GetSumValue(const QString& table, const Sql& whereText, const QString& field);
+// ID of the first customer with this account number; 0 when none, or (after the read-error box) when
+// the account is not a number.
+qint64 GetCustomerIDByAccount(const QString& account);
+
+// Settings (table SysValue), read from the database at every call.
+QString GetSysValue(const QString& name);
+void SetSysValue(const QString& name, const QString& value);
