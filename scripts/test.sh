@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test. The network edition's tests run against a
+# throw-away PostgreSQL 15 cluster (pg_virtualenv) reached through psqlODBC, registered under the driver name
+# "SQL Server" in a private odbcinst.ini.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$top/scripts/install-deps.sh"
+bash "$top/scripts/build.sh"
+build="${DORVEX_BUILD_DIR:-$top/build}"
+
+odbc="$(mktemp -d)"
+trap 'rm -rf "$odbc"' EXIT
+driver="$(dpkg -L odbc-postgresql | grep '/psqlodbcw\.so$' | head -n 1)"
+cat > "$odbc/odbcinst.ini" <<INI
+[SQL Server]
+Description=PostgreSQL through psqlODBC, under the driver name the network edition uses
+Driver=$driver
+INI
+: > "$odbc/odbc.ini"
+export ODBCSYSINI="$odbc" ODBCINI="$odbc/odbc.ini" DORVEX_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
+cd "$build"
+pg_virtualenv -v 15 -- ctest --output-on-failure -j "$(nproc)" "$@"
