@@ -1,0 +1,95 @@
+#include "InputCheck.h"
+
+#include "platform/MsgBox.h"
+#include <QLocale>
+#include <limits>
+
+bool ParseNumber(const QString& text, Currency* out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    // Only plain numbers: no currency sign, no exponent.
+    for (const QChar c : t)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char(',')
+            && c != QLatin1Char('-') && c != QLatin1Char('+'))
+            return false;
+    Currency v;
+    if (!Currency::parse(t, &v)) return false;
+    if (out) *out = v;
+    return true;
+}
+
+Currency NumberValue(const QString& text)
+{
+    Currency v;
+    return ParseNumber(text, &v) ? v : Currency();
+}
+
+bool ParseWhole(const QString& text, qint64 lo, qint64 hi, qint64* out)
+{
+    Currency v;
+    if (!ParseNumber(text, &v)) return false;
+    const qint64 whole = v.roundHalfEven();
+    if (whole < lo || whole > hi) return false;
+    if (out) *out = whole;
+    return true;
+}
+
+namespace {
+// The short date form with the year widened to four digits, so that dates written and read back agree.
+QString shortFormat4()
+{
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+}  // namespace
+
+QDate ParseInputDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid()) return d;
+    d = QDate::fromString(t, QStringLiteral("MM-dd-yyyy"));
+    if (d.isValid()) return d;
+    d = QDate::fromString(t, QStringLiteral("M-d-yyyy"));
+    if (d.isValid()) return d;
+    const QLocale loc = QLocale::system();
+    d = loc.toDate(t, shortFormat4());
+    if (d.isValid()) return d;
+    return loc.toDate(t, QLocale::ShortFormat);
+}
+
+QString DateToText(const QDate& date)
+{
+    return date.isValid() ? QLocale::system().toString(date, shortFormat4()) : QString();
+}
+
+QString DateToMdyText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("MM-dd-yyyy")) : QString();
+}
+
+bool CheckInput(const QString& text, int kind)
+{
+    bool ok = true;
+    QString ending;
+    switch (kind) {
+    case 1:
+        ok = ParseWhole(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), nullptr);
+        ending = QStringLiteral(" 不是有效的数字！");
+        break;
+    case 2:
+        ok = ParseInputDate(text).isValid();
+        ending = QStringLiteral(" 不是有效的日期！");
+        break;
+    case 3:
+        ok = ParseWhole(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), nullptr);
+        ending = QStringLiteral(" 不是有效的整数！");
+        break;
+    default: return true;
+    }
+    if (!ok) MsgBox::Show(QStringLiteral("数据输入格式不正确， ") + text + ending, MsgBox::Critical, QStringLiteral("错误"));
+    return ok;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// An editable grid over an in-memory array of text cells with a fixed number of rows: rows are never added
+// or removed. Every typed or picked value passes a check before it is accepted; a column may offer a
+// drop-down of choices and may have its shown text computed from its value.
+#include <QColor>
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+#include <functional>
+
+class LinesGridModel;
+
+class LinesGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit LinesGrid(QWidget* parent = nullptr);
+
+    // Sizes the array (rows x arrayColumns, all cells empty); the first shownColumns columns are shown.
+    void setShape(int rows, int arrayColumns, int shownColumns);
+    int rows() const;
+    int arrayColumns() const;
+
+    void setColumn(int col, const QString& heading, bool editable, int width = -1);
+    QString heading(int col) const;
+    void setColumnBackground(int col, const QColor& color);
+    void setColumnAlignment(int col, Qt::Alignment alignment);
+    // Marked columns show formatText(col, value) in place of the value.
+    void setCustomDisplay(int col, bool on);
+
+    // The array. Program writes pass no check.
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString& text);
+    QStringList rowCells(int row) const;
+    void clearCells();
+
+    // A drop-down of choices for a column: each choice is a row of texts under the headings; picking one
+    // enters its first text into the cell. The cell also takes typed text.
+    void setDropDown(int col, const QStringList& headings, const QVector<QStringList>& choices);
+    const QVector<QStringList>& dropDownChoices() const { return mChoices; }
+
+    // Enters text into a cell as the operator does (typed or picked): the check runs first; when it accepts,
+    // the cell takes the text and afterColUpdate follows. Returns whether the value was accepted.
+    bool enterCell(int row, int col, const QString& text);
+
+    // The check before a value is accepted: false refuses it (the cell keeps its value and stays current).
+    // The check may change other cells of the row.
+    std::function<bool(int row, int col, const QString& text)> beforeColUpdate;
+    // Shown text of a marked column.
+    std::function<QString(int col, const QString& value)> formatText;
+
+signals:
+    void afterColUpdate(int row, int col);
+
+private:
+    friend class LinesGridModel;
+    LinesGridModel* mModel = nullptr;
+    int mDropDownCol = -1;
+    QStringList mChoiceHeadings;
+    QVector<QStringList> mChoices;
+};
