@@ -34,10 +34,16 @@ public:
     void pushDate(const QDate& v);
     void pushDateTime(const QDateTime& v);
     void push(const QVariant& v);         // any of the above by the variant's type
+    void pushUtf8(const char* s, int len); // text in UTF-8 (the engines' own buffers)
+    void pushText(const char16_t* s, int len);
     void reserve(int n);
+    void squeeze();                       // gives back unused capacity once the column is filled
 
     bool isNull(int row) const { return mNull[size_t(row)]; }
     QVariant at(int row) const;
+    QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
+    qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
+    double doubleAt(int row) const { return mDoubles[size_t(row)]; } // Double kind
     void set(int row, const QVariant& v);
     size_t memoryBytes() const;
 
@@ -45,13 +51,18 @@ private:
     void toVariantKind();
     void toDoubleKind();
     bool fits(Kind k);
+    void appendChars(const char16_t* s, int len);
+    QVariant storedAt(int row) const;
 
     QString mName;
     Kind mKind = Kind::Empty;
     std::vector<bool> mNull;
-    std::vector<qint64> mInts;      // Int; Date as Julian day; DateTime as ms since epoch (UTC-less local)
+    std::vector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     std::vector<double> mDoubles;   // Double
-    std::vector<QString> mTexts;    // Text
+    // Text: every value is a slice of one character pool (equal consecutive texts share a slice).
+    std::vector<quint32> mTextPos;
+    std::vector<quint32> mTextLen;
+    std::vector<char16_t> mChars;
     std::vector<QVariant> mVars;    // Variant
 };
 
@@ -64,6 +75,10 @@ public:
     int rowCount() const { return columns.empty() ? 0 : columns.front().size(); }
     void addColumn(const QString& name);
     size_t memoryBytes() const;
+    void squeeze();
+
+    // The table named after the first FROM of a query that reads one table without joins; "" otherwise.
+    static QString baseTableOf(const QString& queryText);
 
     std::vector<RecordColumn> columns;
     QString baseTable;              // the table that Update() writes; empty when not updatable
@@ -71,6 +86,7 @@ public:
 
 private:
     mutable QHash<QString, int> mIndex;   // lower-case name -> column
+    mutable int mIndexed = 0;             // columns entered in mIndex
 };
 
 class RecordSet;
@@ -84,7 +100,7 @@ public:
 
     // Count and position over the visible rows (all rows, or those the filter keeps).
     int RecordCount() const { return int(mView.size()); }
-    bool isBOF() const { return mPos < 0; }
+    bool isBOF() const { return mPos < 0 || RecordCount() == 0; }
     bool isEOF() const { return mPos >= RecordCount(); }
     bool isEmpty() const { return RecordCount() == 0; }
     void MoveFirst();
@@ -112,6 +128,8 @@ public:
 
     // Values of a visible row, without moving.
     QVariant valueAt(int viewRow, int col) const;
+    QString textAt(int viewRow, int col) const;   // display text, as RecordColumn::textAt
+    int storageRowOf(int viewRow) const;          // the table row (= bookmark) of a visible row; -1 outside
 
     // Bookmarks.
     Bookmark bookmark() const;                 // -1 at BOF/EOF

@@ -7,6 +7,10 @@
 // Runs one action statement. On failure shows "更新数据库时出现系统错误，错误信息：" + the error, titled "系统错误",
 // and returns false. *rowsAffected (optional) gets the number of rows changed.
 bool ExecuteSQL(const Sql& sql, qint64* rowsAffected = nullptr);
+// The same on a given connection (a record set writes through the connection it was read from).
+bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected = nullptr);
+// Shows the write-error (write true) or read-error box of the helpers with this error text.
+void ShowDbError(bool write, const QString& error);
 // Runs an insert and returns the key of the row it inserted, or -1 after the write-error box.
 qint64 ExecuteInsert(const Sql& sql);
 // Opens a query as a record set; nullptr after "读取数据库时出现系统错误，错误信息：" + the error, titled "系统错误".

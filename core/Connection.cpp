@@ -1,0 +1,74 @@
+#include "Connection.h"
+
+std::unique_ptr<Connection> gConnection;
+
+QString Dialect::concat(const QString& a, const QString& b) const
+{
+    if (mEngine == Engine::SQLServer) return QStringLiteral("(%1 + %2)").arg(a, b);
+    return QStringLiteral("(%1 || %2)").arg(a, b);
+}
+
+QString Dialect::monthLabel(const QString& dateColumn) const
+{
+    // Year, "年", the month without a leading zero, "月": 2026年12月, 2026年5月.
+    const QString& c = dateColumn;
+    switch (mEngine) {
+    case Engine::SQLServer:
+        return QStringLiteral("(CONVERT(nvarchar(4), YEAR(%1)) + N'年' + CONVERT(nvarchar(2), MONTH(%1)) + N'月')").arg(c);
+    case Engine::PostgreSQL:
+        return QStringLiteral("(CAST(CAST(EXTRACT(YEAR FROM %1) AS INTEGER) AS VARCHAR) || '年' || "
+                              "CAST(CAST(EXTRACT(MONTH FROM %1) AS INTEGER) AS VARCHAR) || '月')").arg(c);
+    case Engine::SQLite:
+        break;
+    }
+    return QStringLiteral("(CAST(CAST(strftime('%Y', %1) AS INTEGER) AS TEXT) || '年' || "
+                          "CAST(CAST(strftime('%m', %1) AS INTEGER) AS TEXT) || '月')").arg(c);
+}
+
+QString Dialect::dayOf(const QString& dateColumn) const
+{
+    switch (mEngine) {
+    case Engine::SQLServer:
+    case Engine::PostgreSQL:
+        return QStringLiteral("CAST(%1 AS DATE)").arg(dateColumn);
+    case Engine::SQLite:
+        break;
+    }
+    // Dates are ISO texts: the day is the first ten characters.
+    return QStringLiteral("substr(%1, 1, 10)").arg(dateColumn);
+}
+
+QString Dialect::insertReturningId(const QString& insertText) const
+{
+    switch (mEngine) {
+    case Engine::PostgreSQL: {
+        QString t = insertText.trimmed();
+        while (t.endsWith(QLatin1Char(';'))) t.chop(1);
+        return t + QStringLiteral(" RETURNING ID");
+    }
+    case Engine::SQLServer: {
+        // "INSERT INTO t(a,b) OUTPUT INSERTED.ID VALUES(...)": before the VALUES (or SELECT) outside quotes.
+        int depth = 0;
+        bool quoted = false;
+        for (int i = 0; i < insertText.size(); ++i) {
+            const QChar c = insertText[i];
+            if (c == QLatin1Char('\'')) quoted = !quoted;
+            if (quoted) continue;
+            if (c == QLatin1Char('(')) ++depth;
+            else if (c == QLatin1Char(')')) --depth;
+            else if (depth == 0 && i > 0 && !insertText[i - 1].isLetterOrNumber() && insertText[i - 1] != QLatin1Char('_')) {
+                for (const char* kw : {"VALUES", "SELECT"}) {
+                    const int len = int(qstrlen(kw));
+                    if (insertText.mid(i, len).compare(QLatin1String(kw), Qt::CaseInsensitive) == 0 &&
+                        (i + len >= insertText.size() || !insertText[i + len].isLetterOrNumber()))
+                        return insertText.left(i).trimmed() + QStringLiteral(" OUTPUT INSERTED.ID ") + insertText.mid(i);
+                }
+            }
+        }
+        return QString();
+    }
+    case Engine::SQLite:
+        break;
+    }
+    return QString();
+}

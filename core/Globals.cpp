@@ -1,0 +1,6 @@
+#include "Globals.h"
+
+short gCurrentUserID = 0;
+QDate gPickedDate;
+long gSelCustomerID = 0;
+bool gSaleAdminClosable = false;

@@ -1,0 +1,679 @@
+#include "RecordSet.h"
+
+#include "Connection.h"
+#include "mDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qint64 MsPerDay = 86400000;
+
+qint64 wallClockMs(const QDateTime& dt)
+{
+    return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime fromWallClockMs(qint64 v)
+{
+    return QDateTime(QDate::fromJulianDay(v / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MsPerDay)));
+}
+
+bool isIntegerType(int t)
+{
+    switch (t) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumberVariant(const QVariant& v)
+{
+    const int t = v.typeId();
+    return isIntegerType(t) || t == QMetaType::Double || t == QMetaType::Float ||
+           v.metaType() == QMetaType::fromType<Currency>();
+}
+
+QString variantText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>().toString();
+    return v.toString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// RecordColumn
+
+bool RecordColumn::fits(Kind k)
+{
+    if (mKind == k) return true;
+    if (mKind == Kind::Empty) {
+        mKind = k;
+        const size_t n = mNull.size();
+        switch (k) {
+        case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.assign(n, 0); break;
+        case Kind::Double: mDoubles.assign(n, 0.0); break;
+        case Kind::Text: mTextPos.assign(n, 0); mTextLen.assign(n, 0); break;
+        case Kind::Variant: mVars.assign(n, QVariant()); break;
+        case Kind::Empty: break;
+        }
+        return true;
+    }
+    if (mKind == Kind::Int && k == Kind::Double) {
+        toDoubleKind();
+        return true;
+    }
+    if (mKind != Kind::Variant) toVariantKind();
+    return k == Kind::Variant;
+}
+
+void RecordColumn::toDoubleKind()
+{
+    mDoubles.resize(mInts.size());
+    for (size_t i = 0; i < mInts.size(); ++i) mDoubles[i] = double(mInts[i]);
+    std::vector<qint64>().swap(mInts);
+    mKind = Kind::Double;
+}
+
+void RecordColumn::toVariantKind()
+{
+    std::vector<QVariant> vars;
+    vars.reserve(mNull.size());
+    for (int r = 0; r < size(); ++r) vars.push_back(isNull(r) ? QVariant() : storedAt(r));
+    std::vector<qint64>().swap(mInts);
+    std::vector<double>().swap(mDoubles);
+    std::vector<quint32>().swap(mTextPos);
+    std::vector<quint32>().swap(mTextLen);
+    std::vector<char16_t>().swap(mChars);
+    mVars.swap(vars);
+    mKind = Kind::Variant;
+}
+
+void RecordColumn::pushNull()
+{
+    mNull.push_back(true);
+    switch (mKind) {
+    case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.push_back(0); break;
+    case Kind::Double: mDoubles.push_back(0.0); break;
+    case Kind::Text: mTextPos.push_back(0); mTextLen.push_back(0); break;
+    case Kind::Variant: mVars.emplace_back(); break;
+    case Kind::Empty: break;
+    }
+}
+
+void RecordColumn::pushInt(qint64 v)
+{
+    if (mKind == Kind::Double) {
+        mNull.push_back(false);
+        mDoubles.push_back(double(v));
+    } else if (fits(Kind::Int)) {
+        mNull.push_back(false);
+        mInts.push_back(v);
+    } else {
+        mNull.push_back(false);
+        mVars.emplace_back(v);
+    }
+}
+
+void RecordColumn::pushDouble(double v)
+{
+    mNull.push_back(false);
+    if (fits(Kind::Double)) mDoubles.push_back(v);
+    else mVars.emplace_back(v);
+}
+
+void RecordColumn::pushDate(const QDate& v)
+{
+    if (!v.isValid()) { pushNull(); return; }
+    mNull.push_back(false);
+    if (fits(Kind::Date)) mInts.push_back(v.toJulianDay());
+    else mVars.emplace_back(v);
+}
+
+void RecordColumn::pushDateTime(const QDateTime& v)
+{
+    if (!v.isValid()) { pushNull(); return; }
+    mNull.push_back(false);
+    if (fits(Kind::DateTime)) mInts.push_back(wallClockMs(v));
+    else mVars.emplace_back(v);
+}
+
+void RecordColumn::appendChars(const char16_t* s, int len)
+{
+    // Called with the column in Text kind and mNull already extended.
+    const size_t n = mTextLen.size();
+    if (n > 0 && mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
+        (len == 0 || std::memcmp(mChars.data() + mTextPos[n - 1], s, size_t(len) * sizeof(char16_t)) == 0)) {
+        mTextPos.push_back(mTextPos[n - 1]);
+        mTextLen.push_back(quint32(len));
+        return;
+    }
+    mTextPos.push_back(quint32(mChars.size()));
+    mTextLen.push_back(quint32(len));
+    mChars.insert(mChars.end(), s, s + len);
+}
+
+void RecordColumn::pushText(const char16_t* s, int len)
+{
+    if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
+        if (mChars.size() + size_t(len) < std::numeric_limits<quint32>::max()) {
+            mNull.push_back(false);
+            appendChars(s, len);
+            return;
+        }
+        toVariantKind();
+    }
+    fits(Kind::Text);   // switches to Variant storage for a mixed column
+    mNull.push_back(false);
+    mVars.emplace_back(QString(reinterpret_cast<const QChar*>(s), len));
+}
+
+void RecordColumn::pushText(const QString& v)
+{
+    pushText(reinterpret_cast<const char16_t*>(v.utf16()), int(v.size()));
+}
+
+void RecordColumn::pushUtf8(const char* s, int len)
+{
+    bool ascii = true;
+    for (int i = 0; i < len; ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) { ascii = false; break; }
+    }
+    if (!ascii || (mKind != Kind::Text && mKind != Kind::Empty)) {
+        pushText(QString::fromUtf8(s, len));
+        return;
+    }
+    // ASCII: widen into a small buffer without allocating a string.
+    char16_t buf[256];
+    if (len <= 256) {
+        for (int i = 0; i < len; ++i) buf[i] = char16_t(static_cast<unsigned char>(s[i]));
+        pushText(buf, len);
+    } else {
+        pushText(QString::fromLatin1(s, len));
+    }
+}
+
+void RecordColumn::push(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) { pushNull(); return; }
+    const int t = v.typeId();
+    if (isIntegerType(t)) { pushInt(v.toLongLong()); return; }
+    switch (t) {
+    case QMetaType::Double: case QMetaType::Float: pushDouble(v.toDouble()); return;
+    case QMetaType::QString: pushText(v.toString()); return;
+    case QMetaType::QDate: pushDate(v.toDate()); return;
+    case QMetaType::QDateTime: pushDateTime(v.toDateTime()); return;
+    default: break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>()) { pushDouble(v.value<Currency>().toDouble()); return; }
+    mNull.push_back(false);
+    fits(Kind::Variant);
+    mVars.push_back(v);
+}
+
+void RecordColumn::reserve(int n)
+{
+    mNull.reserve(size_t(n));
+    switch (mKind) {
+    case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.reserve(size_t(n)); break;
+    case Kind::Double: mDoubles.reserve(size_t(n)); break;
+    case Kind::Text: mTextPos.reserve(size_t(n)); mTextLen.reserve(size_t(n)); break;
+    case Kind::Variant: mVars.reserve(size_t(n)); break;
+    case Kind::Empty: break;
+    }
+}
+
+void RecordColumn::squeeze()
+{
+    mNull.shrink_to_fit();
+    mInts.shrink_to_fit();
+    mDoubles.shrink_to_fit();
+    mTextPos.shrink_to_fit();
+    mTextLen.shrink_to_fit();
+    mChars.shrink_to_fit();
+    mVars.shrink_to_fit();
+}
+
+QVariant RecordColumn::storedAt(int row) const
+{
+    const size_t r = size_t(row);
+    switch (mKind) {
+    case Kind::Int: return QVariant(mInts[r]);
+    case Kind::Double: return QVariant(mDoubles[r]);
+    case Kind::Date: return QVariant(QDate::fromJulianDay(mInts[r]));
+    case Kind::DateTime: return QVariant(fromWallClockMs(mInts[r]));
+    case Kind::Text:
+        return QVariant(QString(reinterpret_cast<const QChar*>(mChars.data() + mTextPos[r]), int(mTextLen[r])));
+    case Kind::Variant: return mVars[r];
+    case Kind::Empty: break;
+    }
+    return QVariant();
+}
+
+QVariant RecordColumn::at(int row) const
+{
+    if (row < 0 || row >= size() || isNull(row)) return QVariant();
+    return storedAt(row);
+}
+
+QString RecordColumn::textAt(int row) const
+{
+    if (row < 0 || row >= size() || isNull(row)) return QString();
+    const size_t r = size_t(row);
+    switch (mKind) {
+    case Kind::Int: return QString::number(mInts[r]);
+    case Kind::Double: return QString::number(mDoubles[r], 'g', 15);
+    case Kind::Text: return QString(reinterpret_cast<const QChar*>(mChars.data() + mTextPos[r]), int(mTextLen[r]));
+    default: return variantText(storedAt(row));
+    }
+}
+
+void RecordColumn::set(int row, const QVariant& v)
+{
+    if (row < 0 || row >= size()) return;
+    const size_t r = size_t(row);
+    if (!v.isValid() || v.isNull()) {
+        mNull[r] = true;
+        return;
+    }
+    if (mKind == Kind::Empty) {
+        // Every value so far is null: the new value decides the storage.
+        Kind k = Kind::Variant;
+        const int t = v.typeId();
+        if (isIntegerType(t)) k = Kind::Int;
+        else if (isNumberVariant(v)) k = Kind::Double;
+        else if (t == QMetaType::QString) k = Kind::Text;
+        else if (t == QMetaType::QDate) k = Kind::Date;
+        else if (t == QMetaType::QDateTime) k = Kind::DateTime;
+        fits(k);
+    }
+    bool ok = false;
+    switch (mKind) {
+    case Kind::Int: {
+        const Currency c = Currency::fromVariant(v, &ok);
+        if (ok && c.isWhole()) { mInts[r] = c.raw() / Currency::Scale; mNull[r] = false; return; }
+        if (ok) { toDoubleKind(); mDoubles[r] = c.toDouble(); mNull[r] = false; return; }
+        break;
+    }
+    case Kind::Double: {
+        const Currency c = Currency::fromVariant(v, &ok);
+        if (ok) {
+            const int t = v.typeId();
+            mDoubles[r] = (t == QMetaType::Double || t == QMetaType::Float) ? v.toDouble() : c.toDouble();
+            mNull[r] = false;
+            return;
+        }
+        break;
+    }
+    case Kind::Text: {
+        const QString s = variantText(v);
+        if (mChars.size() + size_t(s.size()) < std::numeric_limits<quint32>::max()) {
+            mTextPos[r] = quint32(mChars.size());
+            mTextLen[r] = quint32(s.size());
+            const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+            mChars.insert(mChars.end(), p, p + s.size());
+            mNull[r] = false;
+            return;
+        }
+        break;
+    }
+    case Kind::Date:
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            const QDate d = v.toDate();
+            if (d.isValid()) { mInts[r] = d.toJulianDay(); mNull[r] = false; return; }
+        }
+        break;
+    case Kind::DateTime:
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            const QDateTime d = v.toDateTime();
+            if (d.isValid()) { mInts[r] = wallClockMs(d); mNull[r] = false; return; }
+        }
+        break;
+    default:
+        break;
+    }
+    if (mKind != Kind::Variant) toVariantKind();
+    mVars[r] = v;
+    mNull[r] = false;
+}
+
+size_t RecordColumn::memoryBytes() const
+{
+    return sizeof(*this) + mNull.capacity() / 8 + mInts.capacity() * sizeof(qint64) +
+           mDoubles.capacity() * sizeof(double) + mTextPos.capacity() * sizeof(quint32) +
+           mTextLen.capacity() * sizeof(quint32) + mChars.capacity() * sizeof(char16_t) +
+           mVars.capacity() * sizeof(QVariant);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// RecordTable
+
+QStringList RecordTable::fieldNames() const
+{
+    QStringList names;
+    names.reserve(columnCount());
+    for (const RecordColumn& c : columns) names << c.name();
+    return names;
+}
+
+int RecordTable::fieldIndex(const QString& name) const
+{
+    if (mIndexed != columnCount()) {
+        mIndex.clear();
+        for (int i = 0; i < columnCount(); ++i) {
+            const QString key = columns[size_t(i)].name().toLower();
+            if (!mIndex.contains(key)) mIndex.insert(key, i);   // the first of equal names wins
+        }
+        mIndexed = columnCount();
+    }
+    return mIndex.value(name.toLower(), -1);
+}
+
+void RecordTable::addColumn(const QString& name)
+{
+    columns.emplace_back(name);
+}
+
+size_t RecordTable::memoryBytes() const
+{
+    size_t total = sizeof(*this);
+    for (const RecordColumn& c : columns) total += c.memoryBytes() + size_t(c.name().capacity()) * 2;
+    return total;
+}
+
+void RecordTable::squeeze()
+{
+    for (RecordColumn& c : columns) c.squeeze();
+}
+
+QString RecordTable::baseTableOf(const QString& queryText)
+{
+    // Splits the text into words, skipping quoted texts, and looks at the clause after the first FROM.
+    const QString& s = queryText;
+    const int n = int(s.size());
+    QStringList words;
+    int i = 0;
+    auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('$');
+    };
+    int depth = 0;
+    bool afterFrom = false;
+    QString table;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            for (++i; i < n; ++i) {
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) ++i;
+                    else break;
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('(')) { ++depth; if (afterFrom && table.isEmpty()) return QString(); ++i; continue; }
+        if (c == QLatin1Char(')')) { --depth; ++i; continue; }
+        if (c == QLatin1Char(',') && afterFrom && depth == 0) return QString();
+        if (c == QLatin1Char('[') || c == QLatin1Char('"') || isWordChar(c)) {
+            QString word;
+            if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+                const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+                const int end = s.indexOf(close, i + 1);
+                if (end < 0) return QString();
+                word = s.mid(i + 1, end - i - 1);
+                i = end + 1;
+            } else {
+                const int start = i;
+                while (i < n && isWordChar(s[i])) ++i;
+                word = s.mid(start, i - start);
+            }
+            if (depth != 0) continue;
+            const QString upper = word.toUpper();
+            if (!afterFrom) {
+                if (upper == QLatin1String("FROM")) afterFrom = true;
+                continue;
+            }
+            if (table.isEmpty()) { table = word; continue; }
+            if (upper == QLatin1String("JOIN")) return QString();
+            if (upper == QLatin1String("WHERE") || upper == QLatin1String("GROUP") || upper == QLatin1String("ORDER") ||
+                upper == QLatin1String("HAVING") || upper == QLatin1String("UNION") || upper == QLatin1String("LIMIT"))
+                return table;
+            continue;
+        }
+        ++i;
+    }
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// RecordSet
+
+RecordSet::RecordSet(std::shared_ptr<RecordTable> table) : mTable(table ? std::move(table) : std::make_shared<RecordTable>())
+{
+    rebuildView(nullptr);
+}
+
+void RecordSet::rebuildView(const std::function<bool(int)>& keep)
+{
+    const int n = mTable->rowCount();
+    mView.clear();
+    if (!keep) {
+        mView.resize(size_t(n));
+        for (int r = 0; r < n; ++r) mView[size_t(r)] = r;
+    } else {
+        for (int r = 0; r < n; ++r)
+            if (keep(r)) mView.push_back(r);
+    }
+    mPos = 0;
+    mPending.clear();
+}
+
+void RecordSet::MoveFirst() { mPos = 0; mPending.clear(); }
+void RecordSet::MoveLast() { mPos = RecordCount() - 1; if (mPos < 0) mPos = 0; mPending.clear(); }
+void RecordSet::MoveNext() { if (mPos < RecordCount()) ++mPos; mPending.clear(); }
+void RecordSet::MovePrevious() { if (mPos >= 0) --mPos; mPending.clear(); }
+
+bool RecordSet::setAbsolutePosition(int pos)
+{
+    if (pos < 0 || pos >= RecordCount()) return false;
+    mPos = pos;
+    mPending.clear();
+    return true;
+}
+
+QString RecordSet::fieldName(int col) const
+{
+    if (col < 0 || col >= fieldCount()) return QString();
+    return mTable->columns[size_t(col)].name();
+}
+
+QVariant RecordSet::value(int col) const
+{
+    if (isBOF() || isEOF() || col < 0 || col >= fieldCount()) return QVariant();
+    auto it = mPending.constFind(col);
+    if (it != mPending.constEnd()) return it.value();
+    return mTable->columns[size_t(col)].at(storageRow());
+}
+
+QVariant RecordSet::value(const QString& field) const { return value(fieldIndex(field)); }
+
+QString RecordSet::text(const QString& field) const
+{
+    const int col = fieldIndex(field);
+    if (isBOF() || isEOF() || col < 0) return QString();
+    if (mPending.contains(col)) return variantText(mPending.value(col));
+    return mTable->columns[size_t(col)].textAt(storageRow());
+}
+
+qint64 RecordSet::toInt(const QString& field) const
+{
+    bool ok = false;
+    const Currency c = Currency::fromVariant(value(field), &ok);
+    return ok ? c.roundHalfEven() : 0;
+}
+
+Currency RecordSet::amount(const QString& field) const
+{
+    return Currency::fromVariant(value(field));
+}
+
+bool RecordSet::isNull(const QString& field) const
+{
+    const QVariant v = value(field);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant RecordSet::valueAt(int viewRow, int col) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return QVariant();
+    return mTable->columns[size_t(col)].at(mView[size_t(viewRow)]);
+}
+
+QString RecordSet::textAt(int viewRow, int col) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return QString();
+    return mTable->columns[size_t(col)].textAt(mView[size_t(viewRow)]);
+}
+
+int RecordSet::storageRowOf(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount()) return -1;
+    return mView[size_t(viewRow)];
+}
+
+RecordSet::Bookmark RecordSet::bookmark() const
+{
+    return (isBOF() || isEOF()) ? -1 : storageRow();
+}
+
+bool RecordSet::setBookmark(Bookmark b)
+{
+    const int pos = viewRowOf(b);
+    if (pos < 0) return false;
+    mPos = pos;
+    mPending.clear();
+    return true;
+}
+
+int RecordSet::viewRowOf(Bookmark b) const
+{
+    if (b < 0 || b >= mTable->rowCount()) return -1;
+    if (!mFiltered) return b;   // the view holds every row in order
+    auto it = std::lower_bound(mView.begin(), mView.end(), b);
+    return (it != mView.end() && *it == b) ? int(it - mView.begin()) : -1;
+}
+
+void RecordSet::setFilter(const QString& field, const QVariant& value)
+{
+    const int col = fieldIndex(field);
+    mFiltered = true;
+    if (col < 0) { rebuildView([](int) { return false; }); return; }
+    const RecordColumn& c = mTable->columns[size_t(col)];
+    const bool numeric = isNumberVariant(value) &&
+                         (c.kind() == RecordColumn::Kind::Int || c.kind() == RecordColumn::Kind::Double);
+    if (!value.isValid() || value.isNull()) {
+        rebuildView([&c](int r) { return c.isNull(r); });
+    } else if (numeric) {
+        const Currency want = Currency::fromVariant(value);
+        const bool isInt = c.kind() == RecordColumn::Kind::Int;
+        rebuildView([&](int r) {
+            if (c.isNull(r)) return false;
+            return isInt ? Currency::fromInt(c.intAt(r)) == want : Currency::fromDouble(c.doubleAt(r)) == want;
+        });
+    } else {
+        const QString want = variantText(value);
+        rebuildView([&](int r) { return !c.isNull(r) && c.textAt(r) == want; });
+    }
+}
+
+void RecordSet::setFilter(const std::function<bool(const RecordTable&, int row)>& keep)
+{
+    mFiltered = true;
+    const RecordTable& t = *mTable;
+    rebuildView([&](int r) { return keep(t, r); });
+}
+
+void RecordSet::clearFilter()
+{
+    mFiltered = false;
+    rebuildView(nullptr);
+}
+
+RecordSetPtr RecordSet::Clone() const
+{
+    return std::make_shared<RecordSet>(mTable);
+}
+
+void RecordSet::setValue(const QString& field, const QVariant& value)
+{
+    const int col = fieldIndex(field);
+    if (col < 0 || isBOF() || isEOF()) return;
+    mPending.insert(col, value);
+}
+
+void RecordSet::CancelUpdate()
+{
+    mPending.clear();
+}
+
+bool RecordSet::Update()
+{
+    if (mPending.isEmpty()) return true;
+    if (isBOF() || isEOF()) {
+        ShowDbError(true, QStringLiteral("没有当前记录。"));
+        return false;
+    }
+    if (mTable->baseTable.isEmpty()) {
+        ShowDbError(true, QStringLiteral("该查询的结果不能更新。"));
+        return false;
+    }
+    const int row = storageRow();
+    Sql sql(QStringLiteral("UPDATE ") + mTable->baseTable + QStringLiteral(" SET "));
+    QList<int> cols = mPending.keys();
+    std::sort(cols.begin(), cols.end());
+    for (int k = 0; k < cols.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += fieldName(cols[k]) + QStringLiteral("=");
+        sql.bind(mPending.value(cols[k]));
+    }
+    const int idCol = fieldIndex(QStringLiteral("ID"));
+    if (idCol >= 0) {
+        sql += " WHERE ID=";
+        sql.bind(mTable->columns[size_t(idCol)].at(row));
+    } else {
+        // A table without a key: the row is the one holding all the values as they were read.
+        for (int c = 0; c < fieldCount(); ++c) {
+            sql += c == 0 ? " WHERE " : " AND ";
+            const RecordColumn& col = mTable->columns[size_t(c)];
+            if (col.isNull(row)) {
+                sql += col.name() + QStringLiteral(" IS NULL");
+            } else {
+                sql += col.name() + QStringLiteral("=");
+                sql.bind(col.at(row));
+            }
+        }
+    }
+    qint64 changed = 0;
+    if (!ExecuteSQLOn(mTable->connection, sql, &changed)) return false;
+    if (changed == 0) {
+        ShowDbError(true, QStringLiteral("要更新的行已不存在或已被其他用户修改。"));
+        return false;
+    }
+    for (int c : cols) mTable->columns[size_t(c)].set(row, mPending.value(c));
+    mPending.clear();
+    return true;
+}

@@ -1,0 +1,167 @@
+#include "mDatabase.h"
+
+#include "platform/MsgBox.h"
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("没有打开的数据库连接。");
+
+Connection* openConnection(Connection* c)
+{
+    return (c && c->isOpen()) ? c : nullptr;
+}
+
+// A number as the engines compare it with a numeric column: whole numbers as integers.
+QVariant numberValue(const Currency& c)
+{
+    if (c.isWhole()) return QVariant(qint64(c.raw() / Currency::Scale));
+    return QVariant(c.toDouble());
+}
+
+// The first row's value of a one-value query; an invalid QVariant when the query failed or found nothing.
+QVariant firstValue(const Sql& sql)
+{
+    RecordSetPtr rs = OpenRecordset(sql);
+    if (!rs || rs->isEOF() || rs->fieldCount() == 0) return QVariant();
+    return rs->value(0);
+}
+
+}  // namespace
+
+void ShowDbError(bool write, const QString& error)
+{
+    const QString prefix = write ? QStringLiteral("更新数据库时出现系统错误，错误信息：")
+                                 : QStringLiteral("读取数据库时出现系统错误，错误信息：");
+    MsgBox::Show(prefix + error, MsgBox::Critical, QStringLiteral("系统错误"));
+}
+
+bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
+{
+    if (rowsAffected) *rowsAffected = 0;
+    Connection* c = openConnection(connection);
+    if (!c) {
+        ShowDbError(true, kNoConnection);
+        return false;
+    }
+    QString error;
+    if (!c->execute(sql, &error, rowsAffected)) {
+        ShowDbError(true, error);
+        return false;
+    }
+    return true;
+}
+
+bool ExecuteSQL(const Sql& sql, qint64* rowsAffected)
+{
+    return ExecuteSQLOn(gConnection.get(), sql, rowsAffected);
+}
+
+qint64 ExecuteInsert(const Sql& sql)
+{
+    Connection* c = openConnection(gConnection.get());
+    if (!c) {
+        ShowDbError(true, kNoConnection);
+        return -1;
+    }
+    QString error;
+    const qint64 id = c->insert(sql, &error);
+    if (id < 0) ShowDbError(true, error);
+    return id;
+}
+
+RecordSetPtr OpenRecordset(const Sql& sql)
+{
+    Connection* c = openConnection(gConnection.get());
+    if (!c) {
+        ShowDbError(false, kNoConnection);
+        return nullptr;
+    }
+    QString error;
+    std::shared_ptr<RecordTable> table = c->query(sql, &error);
+    if (!table) {
+        ShowDbError(false, error);
+        return nullptr;
+    }
+    table->connection = c;
+    table->baseTable = RecordTable::baseTableOf(sql.text());
+    return std::make_shared<RecordSet>(std::move(table));
+}
+
+bool IsUniqueValue(const QString& table, const QString& field, const QString& value, int kind, int /*unused*/)
+{
+    Sql sql(QStringLiteral("SELECT 1 AS Found FROM ") + table + QStringLiteral(" WHERE ") + field + QStringLiteral("="));
+    if (kind == 0) {
+        sql.bind(value);
+    } else if (kind == 1 || kind == 3) {
+        Currency n;
+        if (!Currency::parse(value, &n)) {
+            ShowDbError(false, QStringLiteral("“%1”不是有效的数字。").arg(value));
+            return false;
+        }
+        sql.bind(numberValue(n));
+    } else {
+        ShowDbError(false, QStringLiteral("查询语句为空。"));
+        return false;
+    }
+    RecordSetPtr rs = OpenRecordset(sql);
+    return rs && rs->RecordCount() == 0;
+}
+
+qint64 GetMinValue(const QString& table, const QString& field)
+{
+    bool ok = false;
+    const Currency c = Currency::fromVariant(
+        firstValue(Sql(QStringLiteral("SELECT MIN(") + field + QStringLiteral(") AS NewField FROM ") + table)), &ok);
+    return ok ? c.roundHalfEven() : 0;
+}
+
+QString GetFieldByID(qint64 id, const QString& table, const QString& field)
+{
+    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ID=?"), {id}));
+    if (!rs || rs->isEOF() || !rs->hasField(field)) return QString();
+    return rs->text(field);
+}
+
+qint64 GetSumValue(const QString& table, const Sql& whereText, const QString& field)
+{
+    const Sql sql = Sql(QStringLiteral("SELECT SUM(") + field + QStringLiteral(") AS TotalValue FROM ") + table) + whereText;
+    bool ok = false;
+    const Currency c = Currency::fromVariant(firstValue(sql), &ok);
+    return ok ? c.roundHalfEven() : 0;
+}
+
+qint64 GetCustomerIDByAccount(const QString& account)
+{
+    // The account is a number; anything else cannot match and is reported as a failed query.
+    const QString t = account.trimmed();
+    bool ok = false;
+    QVariant key = t.toLongLong(&ok);
+    if (!ok) {
+        const double d = t.toDouble(&ok);
+        key = d;
+    }
+    if (!ok) {
+        ShowDbError(false, QStringLiteral("账号“%1”不是有效的数字。").arg(account));
+        return 0;
+    }
+    const QVariant id = firstValue(Sql("SELECT ID FROM Customer WHERE Account=? ORDER BY ID", {key}));
+    return id.isValid() && !id.isNull() ? id.toLongLong() : 0;
+}
+
+QString GetSysValue(const QString& name)
+{
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM SysValue WHERE Name=?", {name}));
+    if (!rs || rs->isEOF()) return QString();
+    return rs->text(QStringLiteral("myValue"));
+}
+
+void SetSysValue(const QString& name, const QString& value)
+{
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM SysValue WHERE Name=?", {name}));
+    if (!rs || rs->isEOF()) {
+        ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES(?,?)", {name, value}));
+        return;
+    }
+    rs->setValue(QStringLiteral("MyValue"), value);
+    rs->Update();
+}

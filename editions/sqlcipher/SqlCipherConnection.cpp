@@ -1,0 +1,336 @@
+#include "SqlCipherConnection.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString lastError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// A prepared statement that finalizes itself.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { if (st) sqlite3_finalize(st); }
+};
+
+bool isIntegerType(int t)
+{
+    switch (t) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int bindText(sqlite3_stmt* st, int i, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i);
+    const int t = v.typeId();
+    if (isIntegerType(t)) return sqlite3_bind_int64(st, i, v.toLongLong());
+    switch (t) {
+    case QMetaType::Bool: return bindText(st, i, v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    case QMetaType::Double: case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: return bindText(st, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QDateTime:
+        return bindText(st, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QTime: return bindText(st, i, v.toTime().toString(QStringLiteral("HH:mm:ss")));
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>()) {
+        const Currency c = v.value<Currency>();
+        // Whole amounts as integers, so that a stored 0 and a bound 0 compare equal in every column kind.
+        if (c.isWhole()) return sqlite3_bind_int64(st, i, c.raw() / Currency::Scale);
+        return sqlite3_bind_double(st, i, c.toDouble());
+    }
+    return bindText(st, i, v.toString());
+}
+
+// Parses the fixed ISO forms "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss[.zzz]" without allocating.
+int digits(const unsigned char* s, int from, int count)
+{
+    int v = 0;
+    for (int k = from; k < from + count; ++k) {
+        const unsigned c = s[k] - '0';
+        if (c > 9) return -1;
+        v = v * 10 + int(c);
+    }
+    return v;
+}
+
+bool parseIsoDate(const unsigned char* s, int len, QDate* out)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-') return false;
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0) return false;
+    *out = QDate(y, m, d);
+    return out->isValid();
+}
+
+bool parseIsoTime(const unsigned char* s, int len, QTime* out)
+{
+    // s points after the date: " HH:mm:ss" or "THH:mm:ss", optional ".zzz"
+    if (len < 9 || (s[0] != ' ' && s[0] != 'T') || s[3] != ':' || s[6] != ':') return false;
+    const int h = digits(s, 1, 2), mi = digits(s, 4, 2), se = digits(s, 7, 2);
+    if (h < 0 || mi < 0 || se < 0) return false;
+    int ms = 0;
+    if (len >= 13 && s[9] == '.') ms = digits(s, 10, 3);
+    *out = QTime(h, mi, se, ms < 0 ? 0 : ms);
+    return out->isValid();
+}
+
+enum class DeclKind { Plain, Date, DateTime, Decimal };
+
+DeclKind declKind(const char* decl)
+{
+    if (!decl) return DeclKind::Plain;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATETIME") || d.contains("TIMESTAMP")) return DeclKind::DateTime;
+    if (d.contains("DATE")) return DeclKind::Date;
+    if (d.contains("DECIMAL") || d.contains("NUMERIC") || d.contains("MONEY") || d.contains("REAL") ||
+        d.contains("FLOA") || d.contains("DOUB"))
+        return DeclKind::Decimal;
+    return DeclKind::Plain;
+}
+
+void pushPlain(RecordColumn& col, sqlite3_stmt* st, int i, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: col.pushInt(sqlite3_column_int64(st, i)); break;
+    case SQLITE_FLOAT: col.pushDouble(sqlite3_column_double(st, i)); break;
+    case SQLITE_TEXT: {
+        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        col.pushUtf8(s, sqlite3_column_bytes(st, i));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_column_blob(st, i);
+        col.push(QByteArray(static_cast<const char*>(b), sqlite3_column_bytes(st, i)));
+        break;
+    }
+    default: col.pushNull(); break;
+    }
+}
+
+}  // namespace
+
+SqlCipherConnection::~SqlCipherConnection()
+{
+    if (mDb) sqlite3_close_v2(mDb);
+}
+
+std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& path, const QString& password,
+                                                               DbError* error)
+{
+    auto fail = [&](long number, const QString& text) {
+        if (error) { error->number = number; error->description = text; }
+        return std::unique_ptr<SqlCipherConnection>();
+    };
+    std::unique_ptr<SqlCipherConnection> c(new SqlCipherConnection());
+    // READWRITE without CREATE: a missing file is an error, never a new empty database.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->mDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+    sqlite3_extended_result_codes(c->mDb, 0);
+    const QByteArray key = password.toUtf8();
+    rc = sqlite3_key(c->mDb, key.constData(), int(key.size()));
+    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+    // The key is only checked when the first page is read.
+    rc = sqlite3_exec(c->mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+    sqlite3_busy_timeout(c->mDb, 10000);
+    return c;
+}
+
+bool SqlCipherConnection::createFromScript(const QString& path, const QString& password, const QString& scriptPath,
+                                           QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read %1: %2").arg(scriptPath, script.errorString()));
+    const QByteArray text = script.readAll();
+    if (QFileInfo::exists(path)) return fail(QStringLiteral("%1 already exists").arg(path));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    bool ok = rc == SQLITE_OK;
+    QString message;
+    if (ok) {
+        const QByteArray key = password.toUtf8();
+        ok = sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+    }
+    char* err = nullptr;
+    if (ok) {
+        ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+             sqlite3_exec(db, text.constData(), nullptr, nullptr, &err) == SQLITE_OK &&
+             sqlite3_exec(db, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK;
+    }
+    if (!ok) message = err ? QString::fromUtf8(err) : lastError(db);
+    sqlite3_free(err);
+    sqlite3_close_v2(db);
+    if (!ok) {
+        QFile::remove(path);
+        return fail(message);
+    }
+    return true;
+}
+
+bool SqlCipherConnection::isOpen() const
+{
+    return mDb != nullptr;
+}
+
+namespace {
+
+// Prepares the statement and binds its values; on failure false and *error set.
+bool prepare(sqlite3* db, const Sql& sql, Statement* s, QString* error)
+{
+    if (!db) {
+        if (error) *error = QStringLiteral("database is not open");
+        return false;
+    }
+    const QByteArray text = sql.text().toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s->st, nullptr) != SQLITE_OK || !s->st) {
+        if (error) *error = s->st ? lastError(db) : (sql.isEmpty() ? QStringLiteral("empty statement") : lastError(db));
+        return false;
+    }
+    const int wanted = sqlite3_bind_parameter_count(s->st);
+    if (wanted != sql.values().size()) {
+        if (error)
+            *error = QStringLiteral("the statement has %1 parameters but %2 values were bound")
+                         .arg(wanted)
+                         .arg(sql.values().size());
+        return false;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        if (bindValue(s->st, i + 1, sql.values()[i]) != SQLITE_OK) {
+            if (error) *error = lastError(db);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SqlCipherConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
+{
+    if (rowsAffected) *rowsAffected = 0;
+    Statement s;
+    if (!prepare(mDb, sql, &s, error)) return false;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        if (error) *error = lastError(mDb);
+        return false;
+    }
+    if (rowsAffected) *rowsAffected = sqlite3_changes(mDb);
+    return true;
+}
+
+std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString* error)
+{
+    Statement s;
+    if (!prepare(mDb, sql, &s, error)) return nullptr;
+    auto table = std::make_shared<RecordTable>();
+    const int n = sqlite3_column_count(s.st);
+    std::vector<DeclKind> kinds(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        table->addColumn(QString::fromUtf8(sqlite3_column_name(s.st, i)));
+        kinds[size_t(i)] = declKind(sqlite3_column_decltype(s.st, i));
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            RecordColumn& col = table->columns[size_t(i)];
+            const int type = sqlite3_column_type(s.st, i);
+            if (type == SQLITE_NULL) {
+                col.pushNull();
+                continue;
+            }
+            switch (kinds[size_t(i)]) {
+            case DeclKind::Decimal:
+                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                    col.pushDouble(sqlite3_column_double(s.st, i));
+                    continue;
+                }
+                break;
+            case DeclKind::Date:
+            case DeclKind::DateTime:
+                if (type == SQLITE_TEXT) {
+                    const unsigned char* t = sqlite3_column_text(s.st, i);
+                    const int len = sqlite3_column_bytes(s.st, i);
+                    QDate d;
+                    if (parseIsoDate(t, len, &d)) {
+                        QTime tm;
+                        const bool hasTime = parseIsoTime(t + 10, len - 10, &tm);
+                        if (kinds[size_t(i)] == DeclKind::Date && !hasTime) col.pushDate(d);
+                        else col.pushDateTime(QDateTime(d, hasTime ? tm : QTime(0, 0)));
+                        continue;
+                    }
+                }
+                break;
+            case DeclKind::Plain:
+                break;
+            }
+            pushPlain(col, s.st, i, type);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        if (error) *error = lastError(mDb);
+        return nullptr;
+    }
+    table->squeeze();
+    return table;
+}
+
+qint64 SqlCipherConnection::insert(const Sql& sql, QString* error)
+{
+    qint64 changed = 0;
+    if (!execute(sql, error, &changed)) return -1;
+    if (changed <= 0) {
+        if (error) *error = QStringLiteral("the insert added no row");
+        return -1;
+    }
+    return sqlite3_last_insert_rowid(mDb);
+}
+
+bool SqlCipherConnection::BeginTrans()
+{
+    return mDb && sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlCipherConnection::CommitTrans()
+{
+    return mDb && sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlCipherConnection::RollbackTrans()
+{
+    return mDb && sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlCipherConnection::inTransaction() const
+{
+    return mDb && sqlite3_get_autocommit(mDb) == 0;
+}
