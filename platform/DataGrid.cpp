@@ -1,0 +1,737 @@
+#include "DataGrid.h"
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString groupThousands(const QString& digits)
+{
+    int start = digits.startsWith(QLatin1Char('-')) ? 1 : 0;
+    QString out = digits;
+    for (int i = out.size() - 3; i > start; i -= 3)
+        out.insert(i, QLatin1Char(','));
+    return out;
+}
+
+// "0", "0.00", "#,##0.00", "0.##": decimals after the point ('0' always shown, '#' when not zero),
+// a comma anywhere before it groups thousands.
+QString formatNumber(double d, const QString& fmt)
+{
+    int point = fmt.indexOf(QLatin1Char('.'));
+    int minDec = 0, maxDec = 0;
+    if (point >= 0) {
+        for (int i = point + 1; i < fmt.size(); ++i) {
+            if (fmt[i] == QLatin1Char('0')) { ++minDec; ++maxDec; }
+            else if (fmt[i] == QLatin1Char('#')) ++maxDec;
+        }
+    }
+    QString s = QString::number(d, 'f', maxDec);
+    if (maxDec > minDec) {
+        int keep = s.size() - (maxDec - minDec);
+        while (s.size() > keep && s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    bool group = fmt.left(point < 0 ? fmt.size() : point).contains(QLatin1Char(','));
+    if (group) {
+        int dot = s.indexOf(QLatin1Char('.'));
+        s = groupThousands(s.left(dot < 0 ? s.size() : dot)) + (dot < 0 ? QString() : s.mid(dot));
+    }
+    return s;
+}
+
+QString formatValue(const QVariant& v, const QString& fmt)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fmt);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : fmt);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    if (isNumber(v)) {
+        if (!fmt.isEmpty()) return formatNumber(v.toDouble(), fmt);
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+    QString s = v.toString();
+    if (!fmt.isEmpty()) {   // decimals that arrive as text (DECIMAL columns through some drivers)
+        bool ok = false;
+        double d = s.toDouble(&ok);
+        if (ok) return formatNumber(d, fmt);
+    }
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The model the view shows: the grid's columns over the bound model, formatted and styled.
+
+class DataGridModel : public QAbstractTableModel {
+public:
+    explicit DataGridModel(DataGrid* grid) : QAbstractTableModel(grid), mGrid(grid) {}
+
+    QAbstractItemModel* source() const { return mSource; }
+
+    void setSource(QAbstractItemModel* src)
+    {
+        beginResetModel();
+        if (mSource) disconnect(mSource, nullptr, this, nullptr);
+        mSource = src;
+        if (src) {
+            connect(src, &QObject::destroyed, this, [this] { setSource(nullptr); });
+            connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            connect(src, &QAbstractItemModel::modelReset, this, [this] { remap(); endResetModel(); });
+            connect(src, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this](const QModelIndex& p, int a, int b) { if (!p.isValid()) beginInsertRows({}, a, b); });
+            connect(src, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex& p) { if (!p.isValid()) { clearCache(); endInsertRows(); } });
+            connect(src, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex& p, int a, int b) { if (!p.isValid()) beginRemoveRows({}, a, b); });
+            connect(src, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex& p) { if (!p.isValid()) { clearCache(); endRemoveRows(); } });
+            auto whole = [this] { beginResetModel(); remap(); endResetModel(); };
+            connect(src, &QAbstractItemModel::layoutChanged, this, whole);
+            connect(src, &QAbstractItemModel::rowsMoved, this, whole);
+            connect(src, &QAbstractItemModel::columnsInserted, this, whole);
+            connect(src, &QAbstractItemModel::columnsRemoved, this, whole);
+            connect(src, &QAbstractItemModel::columnsMoved, this, whole);
+            connect(src, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+                if (o == Qt::Horizontal) { remap(); allChanged(); }
+            });
+            connect(src, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& tl, const QModelIndex& br) {
+                        clearCache();
+                        if (columnCount() > 0)
+                            emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+                    });
+        }
+        remap();
+        endResetModel();
+    }
+
+    // Source column of each grid column (-1: none).
+    void remap()
+    {
+        clearCache();
+        mMap.assign(mGrid->mColumns.size(), -1);
+        if (!mSource) return;
+        const int n = mSource->columnCount();
+        QHash<QString, int> byName;
+        for (int c = n - 1; c >= 0; --c) {
+            QVariant f = mSource->headerData(c, Qt::Horizontal, DataGrid::FieldNameRole);
+            if (!f.isValid()) f = mSource->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+            byName.insert(f.toString().toLower(), c);
+        }
+        for (size_t i = 0; i < mMap.size(); ++i) {
+            const QString& field = mGrid->mColumns[i].field;
+            if (!field.isEmpty()) mMap[i] = byName.value(field.toLower(), -1);
+        }
+    }
+
+    int sourceColumn(int col) const { return col >= 0 && col < int(mMap.size()) ? mMap[size_t(col)] : -1; }
+
+    void allChanged()
+    {
+        clearCache();
+        if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+    void insertColumnAt(int col)
+    {
+        beginInsertColumns({}, col, col);
+        remap();
+        endInsertColumns();
+    }
+    void removeAllColumns(int count)
+    {
+        if (count > 0) beginRemoveColumns({}, 0, count - 1);
+        mGrid->mColumns.clear();
+        mGrid->mFooterTexts.clear();
+        mGrid->mPictures.clear();
+        remap();
+        if (count > 0) endRemoveColumns();
+    }
+
+    void clearCache() const { mCacheRow = -1; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !mSource ? 0 : mSource->rowCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(mGrid->mColumns.size());
+    }
+
+    QVariant sourceValue(int row, int col, int role = Qt::DisplayRole) const
+    {
+        int sc = sourceColumn(col);
+        if (!mSource || sc < 0 || row < 0 || row >= mSource->rowCount()) return {};
+        return mSource->data(mSource->index(row, sc), role);
+    }
+
+    QVariant data(const QModelIndex& idx, int role) const override
+    {
+        if (!idx.isValid()) return {};
+        const int row = idx.row(), col = idx.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            return formatValue(sourceValue(row, col), mGrid->mColumns[size_t(col)].numberFormat);
+        case Qt::EditRole:
+            return sourceValue(row, col, Qt::EditRole);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(mGrid->mColumns[size_t(col)].alignment | Qt::AlignVCenter));
+        case Qt::ForegroundRole:
+        case Qt::BackgroundRole: {
+            const DataGrid::RowStyle& st = style(row);
+            const QColor& c = role == Qt::ForegroundRole ? st.foreground : st.background;
+            if (c.isValid()) return c;
+            return sourceValue(row, col, role);
+        }
+        case Qt::FontRole:
+            return sourceValue(row, col, role);
+        default:
+            return {};
+        }
+    }
+
+    const DataGrid::RowStyle& style(int row) const
+    {
+        if (row != mCacheRow) {
+            mCacheStyle = mGrid->rowStyle(row);
+            mCacheRow = row;
+        }
+        return mCacheStyle;
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return mGrid->mColumns[size_t(section)].caption;
+        case Qt::DecorationRole: {
+            const QPixmap& p = mGrid->mPictures[size_t(section)];
+            return p.isNull() ? QVariant() : QVariant(p);
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+        case DataGrid::FieldNameRole:
+            return mGrid->mColumns[size_t(section)].field;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& idx) const override
+    {
+        return idx.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    DataGrid* mGrid;
+    QPointer<QAbstractItemModel> mSource;
+    std::vector<int> mMap;
+    mutable int mCacheRow = -1;
+    mutable DataGrid::RowStyle mCacheStyle;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The table: row styles are asked afresh on every paint; the space below the last row is ruled like
+// empty rows.
+
+class DataGridView : public QTableView {
+public:
+    explicit DataGridView(QWidget* parent) : QTableView(parent) {}
+    DataGridModel* gridModel = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (gridModel) gridModel->clearCache();
+        QTableView::paintEvent(e);
+
+        QHeaderView* vh = verticalHeader();
+        QHeaderView* hh = horizontalHeader();
+        const int rh = vh->defaultSectionSize();
+        if (rh <= 0) return;
+        const int rows = model() ? model()->rowCount() : 0;
+        int y = rows > 0 ? vh->sectionViewportPosition(rows - 1) + vh->sectionSize(rows - 1) : 0;
+        const int h = viewport()->height();
+        if (y >= h) return;
+        QPainter p(viewport());
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this));
+        p.setPen(QColor::fromRgba(gc));
+        int right = 0;
+        for (int v = 0; v < hh->count(); ++v) {
+            int li = hh->logicalIndex(v);
+            if (hh->isSectionHidden(li)) continue;
+            int x = hh->sectionViewportPosition(li) + hh->sectionSize(li) - 1;
+            right = qMax(right, x);
+            p.drawLine(x, y, x, h);
+        }
+        for (int yy = y + rh - 1; yy < h; yy += rh) p.drawLine(0, yy, right, yy);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The footer row, drawn cell by cell under the columns as the heading places them.
+
+class DataGridFooter : public QWidget {
+public:
+    DataGridFooter(DataGrid* grid, QTableView* view) : QWidget(grid), mGrid(grid), mView(view) {}
+
+    int offset() const { return mView->viewport()->mapTo(mGrid, QPoint(0, 0)).x() - mapTo(mGrid, QPoint(0, 0)).x(); }
+
+    QRect cellRect(int col) const
+    {
+        QHeaderView* hh = mView->horizontalHeader();
+        if (!isVisible() || col < 0 || col >= hh->count() || hh->isSectionHidden(col)) return {};
+        return QRect(offset() + hh->sectionViewportPosition(col), 0, hh->sectionSize(col), height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int left = offset();
+        p.setClipRect(QRect(left, 0, mView->viewport()->width(), height()));
+        QFont f = mGrid->font();
+        f.setBold(true);
+        p.setFont(f);
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, mView));
+        for (int col = 0; col < mGrid->columnCount(); ++col) {
+            QRect r = cellRect(col);
+            if (r.isEmpty()) continue;
+            p.fillRect(r, palette().color(QPalette::ToolTipBase));
+            p.setPen(QColor::fromRgba(gc));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(palette().color(QPalette::ToolTipText));
+            p.drawText(r.adjusted(3, 0, -3, 0), int(mGrid->column(col).alignment | Qt::AlignVCenter),
+                       mGrid->footerText(col));
+        }
+    }
+
+private:
+    DataGrid* mGrid;
+    QTableView* mView;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+GridPrintSettings::GridPrintSettings()
+    : PageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                 QPageLayout::Millimeter)
+{
+    PageHeaderFont = QFont(QStringLiteral("Noto Sans CJK SC"), 16);
+    PageHeaderFont.setBold(true);
+    PageFooterFont = QFont(QStringLiteral("Noto Sans CJK SC"), 9);
+}
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
+{
+    setObjectName(QStringLiteral("dbgMain"));
+
+    mCaption = new QLabel(this);
+    mCaption->setObjectName(QStringLiteral("lblCaption"));
+    mCaption->setAlignment(Qt::AlignCenter);
+    mCaption->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    mCaption->setAutoFillBackground(true);
+    mCaption->setBackgroundRole(QPalette::Button);
+    mCaption->setForegroundRole(QPalette::ButtonText);
+    mCaption->hide();
+
+    mView = new DataGridView(this);
+    mView->setObjectName(QStringLiteral("tblRows"));
+    mModel = new DataGridModel(this);
+    mView->gridModel = mModel;
+    mView->setModel(mModel);
+    mView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mView->setSelectionMode(QAbstractItemView::SingleSelection);
+    mView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    mView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);   // ours sits under the footer
+    mView->setWordWrap(false);
+    mView->setSortingEnabled(false);
+    mView->setTabKeyNavigation(false);
+    QHeaderView* vh = mView->verticalHeader();
+    vh->hide();
+    vh->setSectionResizeMode(QHeaderView::Fixed);   // uniform rows: nothing measured per row
+    vh->setMinimumSectionSize(1);
+    QHeaderView* hh = mView->horizontalHeader();
+    hh->setSectionsClickable(true);
+    hh->setSectionsMovable(true);
+    hh->setHighlightSections(false);
+    hh->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    hh->setStretchLastSection(false);
+    hh->setMinimumSectionSize(4);
+
+    mFooter = new DataGridFooter(this, mView);
+    mFooter->setObjectName(QStringLiteral("footer"));
+    mFooter->hide();
+    mHScroll = new QScrollBar(Qt::Horizontal, this);
+    mHScroll->setObjectName(QStringLiteral("hscroll"));
+    mHScroll->hide();
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(mCaption);
+    lay->addWidget(mView, 1);
+    lay->addWidget(mFooter);
+    lay->addWidget(mHScroll);
+
+    // List-grid style: 宋体 9 pt, rows of 260 twips, light green whole-row highlight.
+    QFont f(QStringLiteral("SimSun"), 9);
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    setGridFont(f);
+    setHighlightColors(QColor(198, 225, 176), palette().color(QPalette::ButtonText));
+
+    connect(hh, &QHeaderView::sectionClicked, this, [this](int col) { emit HeadClick(col); });
+    auto repaintFooter = [this] { mFooter->update(); };
+    connect(hh, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(hh, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(hh, &QHeaderView::geometriesChanged, this, [this] { syncScrollBar(); mFooter->update(); });
+    QScrollBar* inner = mView->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { syncScrollBar(); });
+    connect(inner, &QScrollBar::valueChanged, this, [this](int v) {
+        if (mHScroll->value() != v) mHScroll->setValue(v);
+        mFooter->update();
+    });
+    connect(mHScroll, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { onCurrentChanged(); });
+    connect(mModel, &QAbstractItemModel::modelReset, this, [this] {
+        mPos = -1;
+        setPosition(rowCount() > 0 ? 0 : -1);
+    });
+    mView->viewport()->installEventFilter(this);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setCaption(const QString& text)
+{
+    mCaption->setText(text);
+    mCaption->setVisible(!text.isEmpty());
+}
+
+QString DataGrid::caption() const { return mCaption->text(); }
+
+void DataGrid::setModel(QAbstractItemModel* model)
+{
+    mModel->setSource(model);   // the reset makes the first row current
+    for (int c = 0; c < columnCount(); ++c) applyColumnGeometry(c);
+}
+
+QAbstractItemModel* DataGrid::model() const { return mModel->source(); }
+QAbstractItemModel* DataGrid::displayModel() const { return mModel; }
+int DataGrid::rowCount() const { return mModel->rowCount(); }
+
+void DataGrid::clearColumns() { mModel->removeAllColumns(columnCount()); mFooter->update(); }
+
+int DataGrid::addColumn(const Column& c)
+{
+    const int col = columnCount();
+    mColumns.push_back(c);
+    mFooterTexts.emplace_back();
+    mPictures.emplace_back();
+    mModel->insertColumnAt(col);
+    applyColumnGeometry(col);
+    return col;
+}
+
+int DataGrid::addColumn(const QString& field, const QString& caption, int widthTwips, Qt::Alignment alignment)
+{
+    Column c;
+    c.field = field;
+    c.caption = caption;
+    c.width = widthTwips;
+    c.alignment = alignment;
+    return addColumn(c);
+}
+
+int DataGrid::columnCount() const { return int(mColumns.size()); }
+
+const DataGrid::Column& DataGrid::column(int col) const
+{
+    static const Column none;
+    return col >= 0 && col < columnCount() ? mColumns[size_t(col)] : none;
+}
+
+void DataGrid::setColumn(int col, const Column& c)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mColumns[size_t(col)] = c;
+    mModel->remap();
+    mModel->allChanged();
+    applyColumnGeometry(col);
+}
+
+void DataGrid::setColumnVisible(int col, bool visible)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mColumns[size_t(col)].visible = visible;
+    applyColumnGeometry(col);
+}
+
+void DataGrid::setColumnWidth(int col, int widthTwips)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mColumns[size_t(col)].width = widthTwips;
+    applyColumnGeometry(col);
+}
+
+int DataGrid::columnWidthPixels(int col) const { return mView->columnWidth(col); }
+
+int DataGrid::twipsToPixels(int twips) const { return qRound(double(twips) * logicalDpiX() / 1440.0); }
+
+void DataGrid::applyColumnGeometry(int col)
+{
+    const Column& c = mColumns[size_t(col)];
+    mView->setColumnWidth(col, twipsToPixels(c.width));
+    mView->setColumnHidden(col, !c.visible);
+    mFooter->update();
+}
+
+QVariant DataGrid::value(int bookmark, int col) const { return mModel->sourceValue(bookmark, col, Qt::EditRole); }
+
+QString DataGrid::text(int bookmark, int col) const
+{
+    if (bookmark < 0 || bookmark >= rowCount() || col < 0 || col >= columnCount()) return QString();
+    return mModel->data(mModel->index(bookmark, col), Qt::DisplayRole).toString();
+}
+
+void DataGrid::setHeadingLines(int lines)
+{
+    mHeadingLines = qMax(1, lines);
+    QFontMetrics fm(mView->horizontalHeader()->font());
+    mView->horizontalHeader()->setMinimumHeight(mHeadingLines * fm.height() + 8);
+}
+
+void DataGrid::setHeadingPicture(int col, const QPixmap& picture)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mPictures[size_t(col)] = picture;
+    emit mModel->headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void DataGrid::clearHeadingPictures()
+{
+    for (auto& p : mPictures) p = QPixmap();
+    if (columnCount() > 0) emit mModel->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DataGrid::ShowSortIcon(int col, bool ascending)
+{
+    for (int i = 0; i < columnCount(); ++i) mPictures[size_t(i)] = QPixmap();
+    setHeadingPicture(col, arrowPicture(ascending));
+    if (columnCount() > 0) emit mModel->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QPixmap DataGrid::headingPicture(int col) const
+{
+    return col >= 0 && col < columnCount() ? mPictures[size_t(col)] : QPixmap();
+}
+
+QPixmap DataGrid::arrowPicture(bool up)
+{
+    QPixmap pm(16, 16);   // 240 twips
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
+    QPainterPath path;
+    if (up) {
+        path.moveTo(8, 4); path.lineTo(13, 11); path.lineTo(3, 11);
+    } else {
+        path.moveTo(3, 5); path.lineTo(13, 5); path.lineTo(8, 12);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+    return pm;
+}
+
+void DataGrid::setRowStyleCallback(RowStyleFunc f)
+{
+    mRowStyle = std::move(f);
+    mModel->clearCache();
+    mView->viewport()->update();
+}
+
+DataGrid::RowStyle DataGrid::rowStyle(int bookmark) const
+{
+    RowStyle st;
+    if (mRowStyle && bookmark >= 0 && bookmark < rowCount()) mRowStyle(bookmark, st);
+    return st;
+}
+
+void DataGrid::setFooterVisible(bool on)
+{
+    mFooter->setFixedHeight(rowHeightPixels() + 2);
+    mFooter->setVisible(on);
+}
+
+bool DataGrid::footerVisible() const { return !mFooter->isHidden(); }
+
+void DataGrid::setFooterText(int col, const QString& text)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mFooterTexts[size_t(col)] = text;
+    mFooter->update();
+}
+
+QString DataGrid::footerText(int col) const
+{
+    return col >= 0 && col < columnCount() ? mFooterTexts[size_t(col)] : QString();
+}
+
+void DataGrid::clearFooterTexts()
+{
+    for (auto& t : mFooterTexts) t.clear();
+    mFooter->update();
+}
+
+QRect DataGrid::footerCellRect(int col) const { return mFooter->cellRect(col); }
+
+int DataGrid::Bookmark() const
+{
+    return mPos >= 0 && mPos < rowCount() ? mPos : -1;
+}
+
+bool DataGrid::setBookmark(int bookmark)
+{
+    if (bookmark < 0 || bookmark >= rowCount()) return false;
+    setPosition(bookmark);
+    return true;
+}
+
+bool DataGrid::isBOF() const { return rowCount() == 0 || mPos < 0; }
+bool DataGrid::isEOF() const { return rowCount() == 0 || mPos >= rowCount(); }
+
+void DataGrid::MoveFirst() { setPosition(rowCount() > 0 ? 0 : -1); }
+void DataGrid::MoveLast() { setPosition(rowCount() > 0 ? rowCount() - 1 : -1); }
+
+void DataGrid::MoveNext()
+{
+    if (rowCount() > 0 && mPos < rowCount()) setPosition(mPos + 1);
+}
+
+void DataGrid::MovePrevious()
+{
+    if (rowCount() > 0 && mPos >= 0) setPosition(mPos - 1);
+}
+
+void DataGrid::setPosition(int pos)
+{
+    const int n = rowCount();
+    pos = qBound(-1, pos, n);
+    const bool changed = pos != mPos;
+    mPos = pos;
+    mSettingPos = true;
+    QItemSelectionModel* sel = mView->selectionModel();
+    if (pos >= 0 && pos < n) {
+        int col = 0;
+        while (col < columnCount() && mView->isColumnHidden(col)) ++col;
+        QModelIndex idx = mModel->index(pos, qMin(col, qMax(0, columnCount() - 1)));
+        if (idx.isValid()) {
+            sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            mView->scrollTo(idx);
+        }
+    } else {
+        sel->clearCurrentIndex();
+        sel->clearSelection();
+    }
+    mSettingPos = false;
+    if (changed) emit RowColChange();
+}
+
+void DataGrid::onCurrentChanged()
+{
+    if (mSettingPos) return;
+    QModelIndex cur = mView->currentIndex();
+    int pos = cur.isValid() ? cur.row() : (rowCount() == 0 ? -1 : mPos);
+    if (pos != mPos) {
+        mPos = pos;
+        emit RowColChange();
+    }
+}
+
+void DataGrid::setHighlightColors(const QColor& background, const QColor& text)
+{
+    QPalette pal = mView->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, background);
+        pal.setColor(group, QPalette::HighlightedText, text);
+    }
+    mView->setPalette(pal);
+}
+
+void DataGrid::setRowHeightTwips(int twips)
+{
+    mRowHeightTwips = twips;
+    mView->verticalHeader()->setDefaultSectionSize(rowHeightPixels());
+    mFooter->setFixedHeight(rowHeightPixels() + 2);
+}
+
+int DataGrid::rowHeightPixels() const { return qMax(1, twipsToPixels(mRowHeightTwips)); }
+
+void DataGrid::setGridFont(const QFont& f)
+{
+    setFont(f);
+    setRowHeightTwips(mRowHeightTwips);
+    setHeadingLines(mHeadingLines);
+}
+
+QTableView* DataGrid::view() const { return mView; }
+QHeaderView* DataGrid::heading() const { return mView->horizontalHeader(); }
+QWidget* DataGrid::footer() const { return mFooter; }
+
+void DataGrid::syncScrollBar()
+{
+    QScrollBar* inner = mView->horizontalScrollBar();
+    mHScroll->setRange(inner->minimum(), inner->maximum());
+    mHScroll->setPageStep(inner->pageStep());
+    mHScroll->setSingleStep(inner->singleStep());
+    mHScroll->setValue(inner->value());
+    mHScroll->setVisible(inner->maximum() > inner->minimum());
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mView->viewport() && event->type() == QEvent::MouseButtonDblClick) emit DblClick();
+    return QWidget::eventFilter(watched, event);
+}
