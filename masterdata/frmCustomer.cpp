@@ -1,0 +1,297 @@
+#include "frmCustomer.h"
+
+#include "core/Edition.h"
+#include "core/Globals.h"
+#include "core/InputCheck.h"
+#include "core/frmPickDate.h"
+#include "core/mDatabase.h"
+#include "platform/MsgBox.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace {
+const QString kError = QStringLiteral("错误");
+
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+template <class W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+}  // namespace
+
+frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmCustomer"));
+    setWindowTitle(QStringLiteral("客户资料"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    tabMain = named(new QTabWidget(this), "tabMain");
+    auto* page = new QWidget(tabMain);
+    tabMain->addTab(page, QStringLiteral("基本信息"));
+
+    txtAccount = named(new QLineEdit(page), "txtAccount");
+    txtAccount->setMaxLength(20);
+    chkAutoID = named(new QCheckBox(QStringLiteral("系统自动编号"), page), "chkAutoID");
+    cmbCustType = named(new QComboBox(page), "cmbCustType");
+    cmbCustType->addItems({QStringLiteral("未开户客户"), QStringLiteral("已开户客户"), QStringLiteral("开户大客户"),
+                           QStringLiteral("托管户"), QStringLiteral("其它")});
+    txtCreateDate = named(new QLineEdit(page), "txtCreateDate");
+    btnDate = named(new QPushButton(QStringLiteral("..."), page), "btnDate");
+    btnDate->setAutoDefault(false);
+    txtPhone = named(new QLineEdit(page), "txtPhone");
+    txtPhone->setMaxLength(20);
+    txtName = named(new QLineEdit(page), "txtName");
+    txtName->setMaxLength(20);
+    txtAddress = named(new QLineEdit(page), "txtAddress");
+    txtAddress->setMaxLength(100);
+    txtDetail = named(new QPlainTextEdit(page), "txtDetail");
+    txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cmbStation = named(new QComboBox(page), "cmbStation");
+    lblStation = named(new QLabel(QStringLiteral("所辖供水站："), page), "lblStation");
+    chkDisable = named(new QCheckBox(QStringLiteral("该帐户暂停使用"), page), "chkDisable");
+
+    auto* form = new QFormLayout;
+    auto* accountRow = new QHBoxLayout;
+    accountRow->addWidget(txtAccount);
+    accountRow->addWidget(chkAutoID);
+    form->addRow(boldLabel(QStringLiteral("帐户编号："), page), accountRow);
+    form->addRow(boldLabel(QStringLiteral("顾客类型："), page), cmbCustType);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(txtCreateDate);
+    dateRow->addWidget(btnDate);
+    form->addRow(boldLabel(QStringLiteral("开户日期："), page), dateRow);
+    form->addRow(new QLabel(QStringLiteral("联系电话："), page), txtPhone);
+    form->addRow(new QLabel(QStringLiteral("顾客姓名："), page), txtName);
+    form->addRow(boldLabel(QStringLiteral("联系地址："), page), txtAddress);
+    auto* detailBox = new QGroupBox(QStringLiteral("备注："), page);
+    auto* detailLay = new QVBoxLayout(detailBox);
+    detailLay->addWidget(txtDetail);
+    form->addRow(detailBox);
+    form->addRow(lblStation, cmbStation);
+    form->addRow(chkDisable);
+    page->setLayout(form);
+
+    btnSave = named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
+    btnSave->setDefault(true);
+    btnExit = named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
+    btnExit->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabMain);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
+    connect(btnExit, &QPushButton::clicked, this, &frmCustomer::btnExit_Click);
+    connect(btnDate, &QPushButton::clicked, this, &frmCustomer::btnDate_Click);
+    connect(chkAutoID, &QCheckBox::clicked, this, &frmCustomer::chkAutoID_Click);
+    connect(txtAccount, &QLineEdit::textChanged, this, &frmCustomer::RefreshSaveButton);
+    connect(txtAddress, &QLineEdit::textChanged, this, &frmCustomer::RefreshSaveButton);
+    txtAccount->installEventFilter(this);
+    txtCreateDate->installEventFilter(this);
+}
+
+bool frmCustomer::Form_Load()
+{
+    cmbStation->clear();
+    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
+    }
+    cmbStation->hide();
+    lblStation->hide();
+
+    if (mActionType == 2) {
+        RecordSetPtr rs = OpenRecordset(Sql("Select * from Customer where ID=?", {qint64(mCurID)}));
+        if (!rs || rs->isEOF()) return false;
+        txtAccount->setEnabled(false);
+        chkAutoID->setEnabled(false);
+        txtCreateDate->setEnabled(false);
+        btnDate->setEnabled(false);
+        txtAccount->setText(rs->text(QStringLiteral("Account")));
+        txtAddress->setText(rs->text(QStringLiteral("Address")));
+        txtName->setText(rs->text(QStringLiteral("Name")));
+        txtPhone->setText(rs->text(QStringLiteral("Phone")));
+        txtCreateDate->setText(DateToText(rs->value(QStringLiteral("CreateDate")).toDate()));
+        cmbCustType->setCurrentIndex(int(rs->toInt(QStringLiteral("CustType"))));
+        txtDetail->setPlainText(rs->text(QStringLiteral("Detail")));
+        chkDisable->setChecked(rs->text(QStringLiteral("Status")).trimmed() == QLatin1String("0"));
+        const qint64 station = rs->toInt(QStringLiteral("StationID"));
+        cmbStation->setProperty("storedStation", station);
+        cmbStation->setCurrentIndex(cmbStation->findData(station));
+        btnSave->setEnabled(true);
+    } else {
+        chkAutoID->setChecked(true);
+        txtAccount->setEnabled(false);
+        txtCreateDate->setText(DateToText(QDate::currentDate()));
+        cmbCustType->setCurrentIndex(1);
+        cmbStation->setProperty("storedStation", qint64(1));
+        cmbStation->setCurrentIndex(cmbStation->findData(qint64(1)));
+        btnSave->setEnabled(false);
+    }
+    return true;
+}
+
+void frmCustomer::ShowModal()
+{
+    if (Form_Load()) Modal::Exec(this);
+}
+
+qint64 frmCustomer::stationID() const
+{
+    return cmbStation->property("storedStation").toLongLong();
+}
+
+void frmCustomer::RefreshSaveButton()
+{
+    btnSave->setEnabled((chkAutoID->isChecked() || !txtAccount->text().trimmed().isEmpty())
+                        && !txtAddress->text().isEmpty());
+}
+
+void frmCustomer::chkAutoID_Click()
+{
+    if (chkAutoID->isChecked()) {
+        txtAccount->setEnabled(false);
+        txtAccount->clear();
+    } else {
+        txtAccount->setEnabled(true);
+    }
+}
+
+bool frmCustomer::txtAccount_Validate()
+{
+    return CheckInput(txtAccount->text().trimmed(), 3);
+}
+
+bool frmCustomer::txtCreateDate_Validate()
+{
+    return CheckInput(txtCreateDate->text().trimmed(), 2);
+}
+
+bool frmCustomer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && isVisible()) {
+        QLineEdit* box = nullptr;
+        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
+        if (watched == txtCreateDate && txtCreateDate->isEnabled() && !txtCreateDate_Validate()) box = txtCreateDate;
+        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmCustomer::btnDate_Click()
+{
+    // A picker closed without a choice leaves the box as it was.
+    const QDate d = PickDate();
+    if (d.isValid()) txtCreateDate->setText(DateToText(d));
+}
+
+void frmCustomer::btnExit_Click()
+{
+    reject();
+}
+
+bool frmCustomer::btnSave_Click()
+{
+    if (!btnSave->isEnabled()) return false;
+    return mActionType == 2 ? SaveEdit() : SaveNew();
+}
+
+bool frmCustomer::SaveNew()
+{
+    // The leave checks again: Enter saves without leaving the box.
+    const bool autoID = chkAutoID->isChecked();
+    qint64 account = 0;
+    if (!autoID) {
+        if (!txtAccount_Validate()) {
+            txtAccount->setFocus();
+            return false;
+        }
+        ParseWhole(txtAccount->text(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(),
+                   &account);
+    }
+    const QDate created = ParseInputDate(txtCreateDate->text());
+    if (!txtCreateDate_Validate()) {
+        txtCreateDate->setFocus();
+        return false;
+    }
+
+    const QString address = txtAddress->text();
+    if (!IsUniqueValue(QStringLiteral("Customer"), QStringLiteral("Address"), address, 0)) {
+        MsgBox::Show(QStringLiteral("该地址已经开户了，请检查后再继续！"), MsgBox::Critical, kError);
+        return false;
+    }
+    if (!autoID && !IsUniqueValue(QStringLiteral("Customer"), QStringLiteral("Account"), QString::number(account), 1)) {
+        MsgBox::Show(QStringLiteral("您所指定的帐户名称已被占用!,请重新指定"), MsgBox::Critical, kError);
+        return false;
+    }
+
+    if (!gConnection || !gConnection->BeginTrans()) {
+        MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：无法开始事务。"), MsgBox::Critical,
+                     QStringLiteral("系统错误"));
+        return false;
+    }
+    const qint64 id = ExecuteInsert(Sql(
+        "insert into Customer(Account,Phone,Address,Name,Detail,CreateDate,CustType,Status,StationID) "
+        "values (?,?,?,?,?,?,?,?,?)",
+        {account, txtPhone->text(), address, txtName->text(), txtDetail->toPlainText(), created,
+         cmbCustType->currentIndex(), chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"),
+         stationID()}));
+    if (id < 0 || !ExecuteSQL(Sql("update Customer set Account=ID where Account=0")) || !gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        return false;
+    }
+    gSelCustomerID = long(id);
+    ClearInput();
+    if (!autoID) {
+        txtAccount->setText(QString::number(qint32(account + 1)));
+        txtAccount->setFocus();
+    } else {
+        txtPhone->setFocus();
+    }
+    return true;
+}
+
+bool frmCustomer::SaveEdit()
+{
+    if (!ExecuteSQL(Sql("update Customer set Address=?, Phone=?, Name=?, Detail=?, CustType=?, StationID=?, "
+                        "Status=? where ID=?",
+                        {txtAddress->text(), txtPhone->text(), txtName->text().trimmed(), txtDetail->toPlainText(),
+                         cmbCustType->currentIndex(), stationID(),
+                         chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"), qint64(mCurID)})))
+        return false;
+    accept();
+    return true;
+}
+
+void frmCustomer::ClearInput()
+{
+    txtName->clear();
+    txtPhone->clear();
+    txtAddress->clear();
+    txtDetail->clear();
+}
