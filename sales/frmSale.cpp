@@ -1,0 +1,1013 @@
+#include "frmSale.h"
+
+#include "SaleOrder.h"
+#include "core/Globals.h"
+#include "core/InputCheck.h"
+#include "core/frmSelCustomer.h"
+#include "core/mDatabase.h"
+#include "masterdata/frmCustomer.h"
+#include "platform/LinesGrid.h"
+#include "platform/MsgBox.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <limits>
+
+std::function<void(long)> frmSale::PrintSaleReportHook;
+std::function<void(long)> frmSale::PreviewSaleReportHook;
+std::function<void()> frmSale::PrintSetupHook;
+
+namespace {
+
+const QString kError = QStringLiteral("错误");
+const QColor kReadOnlyGrey(0xE0, 0xE0, 0xE0);
+constexpr int kRows = 3, kArrayCols = 7, kShownCols = 6;
+// Prices beyond this cannot be multiplied by a line quantity within the stored amount's range.
+const Currency kMaxPrice = Currency::fromInt(1000000000);
+
+void critical(const QString& text, const QString& title = kError)
+{
+    MsgBox::Show(text, MsgBox::Critical, title);
+}
+
+QString custTypeText(qint64 type)
+{
+    static const char* texts[] = {"未开户", "已开户", "大客户", "托管户", "其它"};
+    return (type >= 0 && type < 5) ? QString::fromUtf8(texts[type]) : QString();
+}
+
+QString currencyText(const Currency& c)
+{
+    return (c < Currency() ? QStringLiteral("-￥") : QStringLiteral("￥")) + (c < Currency() ? -c : c).toFixed(2, true);
+}
+
+template <class W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QLineEdit* box(QWidget* parent, const char* name, bool readOnly, const QString& text = QString())
+{
+    auto* b = named(new QLineEdit(text, parent), name);
+    if (readOnly) {
+        b->setReadOnly(true);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, kReadOnlyGrey);
+        b->setPalette(p);
+    }
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The window
+
+static frmSale* gSaleForm = nullptr;
+
+frmSale* frmSale::instance()
+{
+    if (!gSaleForm) gSaleForm = new frmSale;
+    return gSaleForm;
+}
+
+frmSale* frmSale::existing() { return gSaleForm; }
+
+frmSale::frmSale(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSale"));
+    setWindowTitle(QStringLiteral("销售单据"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    resize(640, 470);
+}
+
+void frmSale::buildControls()
+{
+    tabMain = named(new QTabWidget(this), "tabMain");
+    auto* page = new QWidget(tabMain);
+    auto* historyPage = new QWidget(tabMain);
+    tabMain->addTab(page, QStringLiteral("基本信息"));
+    tabMain->addTab(historyPage, QStringLiteral("客户历史购水资料"));
+
+    // Customer and order.
+    txtCustAccount = box(page, "txtCustAccount", false);
+    txtCustPhone = box(page, "txtCustPhone", false);
+    txtCustAddress = box(page, "txtCustAddress", false);
+    dtlCustomer = named(new QListWidget(page), "dtlCustomer");
+    dtlCustomer->setFocusPolicy(Qt::NoFocus);   // picked with the mouse or from the address box's keys
+    dtlCustomer->setMaximumHeight(110);
+    dtlCustomer->hide();
+    txtCustName = box(page, "txtCustName", true);
+    txtCustType = box(page, "txtCustType", true);
+    txtCustCreateDate = box(page, "txtCustCreateDate", true);
+    txtSaleID = box(page, "txtSaleID", true);
+    txtSaleID->setMaxLength(20);
+    txtCreateDate = box(page, "txtCreateDate", false);
+    txtDetail = named(new QPlainTextEdit(page), "txtDetail");
+    txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDetail->setTabChangesFocus(true);
+    txtDetail->setMaximumHeight(48);
+
+    // History figures.
+    auto history = [page](const char* name) {
+        QLineEdit* b = box(page, name, true, QStringLiteral("0"));
+        b->setAlignment(Qt::AlignRight);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Text, QColor(0, 0, 0xFF));
+        b->setPalette(p);
+        return b;
+    };
+    txtHistoryAmount = history("txtHistoryAmount");
+    txtHistoryMoney = history("txtHistoryMoney");
+    txtHistoryContainerBalance = history("txtHistoryContainerBalance");
+    txtHistoryMoneyBalance = history("txtHistoryMoneyBalance");
+    txtHistoryTimes = history("txtHistoryTimes");
+
+    // Lines.
+    dbgDetail = named(new LinesGrid(page), "dbgDetail");
+
+    // Totals: the due values in bold red, the settled values beside them; the program alone fills them.
+    auto total = [page](const char* name, bool due) {
+        QLineEdit* b = box(page, name, true, QStringLiteral("0"));
+        b->setAlignment(Qt::AlignRight);
+        b->setFocusPolicy(Qt::NoFocus);
+        if (due) {
+            QFont f(QStringLiteral("宋体"), 9);
+            f.setBold(true);
+            b->setFont(f);
+            QPalette p = b->palette();
+            p.setColor(QPalette::Text, QColor(0xFF, 0, 0));
+            b->setPalette(p);
+        }
+        return b;
+    };
+    txtTotalMoney = total("txtTotalMoney", true);
+    txtTotalAmount = total("txtTotalAmount", true);
+    txtTotalContainer = total("txtTotalContainer", true);
+    txtInMoney = total("txtInMoney", false);
+    txtOutAmount = total("txtOutAmount", false);
+    txtInContainer = total("txtInContainer", false);
+
+    cmbSender = named(new QComboBox(page), "cmbSender");
+    txtTransferFee = box(page, "txtTransferFee", false, QStringLiteral("0"));
+    txtTransferFee->setAlignment(Qt::AlignRight);
+    cmbStation = named(new QComboBox(page), "cmbStation");
+    lblStation = named(new QLabel(QStringLiteral("所辖供水站："), page), "lblStation");
+
+    auto* g = new QGridLayout(page);
+    auto label = [page](const char* text) { return new QLabel(QString::fromUtf8(text), page); };
+    g->addWidget(label("客户编号："), 0, 0);
+    g->addWidget(txtCustAccount, 0, 1);
+    g->addWidget(label("客户电话："), 0, 2);
+    g->addWidget(txtCustPhone, 0, 3);
+    g->addWidget(label("单据编号："), 0, 4);
+    g->addWidget(txtSaleID, 0, 5);
+    g->addWidget(label("客户地址："), 1, 0);
+    g->addWidget(txtCustAddress, 1, 1, 1, 3);
+    g->addWidget(label("单据日期："), 1, 4);
+    g->addWidget(txtCreateDate, 1, 5);
+    g->addWidget(dtlCustomer, 2, 1, 1, 3);
+    g->addWidget(label("客户姓名："), 3, 0);
+    g->addWidget(txtCustName, 3, 1);
+    g->addWidget(label("客户种类："), 3, 2);
+    g->addWidget(txtCustType, 3, 3);
+    g->addWidget(label("开户日期："), 3, 4);
+    g->addWidget(txtCustCreateDate, 3, 5);
+    g->addWidget(label("备    注："), 4, 0);
+    g->addWidget(txtDetail, 4, 1, 1, 5);
+    auto* hist = new QHBoxLayout;
+    hist->addWidget(label("购水总数量："));
+    hist->addWidget(txtHistoryAmount);
+    hist->addWidget(label("总购水金额："));
+    hist->addWidget(txtHistoryMoney);
+    hist->addWidget(label("总欠空瓶数："));
+    hist->addWidget(txtHistoryContainerBalance);
+    hist->addWidget(label("总欠费金额："));
+    hist->addWidget(txtHistoryMoneyBalance);
+    hist->addWidget(label("总购水次数："));
+    hist->addWidget(txtHistoryTimes);
+    g->addLayout(hist, 5, 0, 1, 6);
+    g->addWidget(dbgDetail, 6, 0, 1, 6);
+    g->addWidget(label("应收现金："), 7, 0);
+    g->addWidget(txtTotalMoney, 7, 1);
+    g->addWidget(label("应发货总数："), 7, 2);
+    g->addWidget(txtTotalAmount, 7, 3);
+    g->addWidget(label("应返还空瓶数："), 7, 4);
+    g->addWidget(txtTotalContainer, 7, 5);
+    g->addWidget(label("实收现金："), 8, 0);
+    g->addWidget(txtInMoney, 8, 1);
+    g->addWidget(label("实发货总数："), 8, 2);
+    g->addWidget(txtOutAmount, 8, 3);
+    g->addWidget(label("已返还空瓶数："), 8, 4);
+    g->addWidget(txtInContainer, 8, 5);
+    g->addWidget(label("送水工："), 9, 0);
+    g->addWidget(cmbSender, 9, 1);
+    g->addWidget(label("搬运费："), 9, 2);
+    g->addWidget(txtTransferFee, 9, 3);
+    g->addWidget(lblStation, 9, 4);
+    g->addWidget(cmbStation, 9, 5);
+
+    // History grid.
+    dbgHistory = named(new QTableWidget(historyPage), "dbgHistory");
+    dbgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgHistory->setColumnCount(8);
+    dbgHistory->setHorizontalHeaderLabels({QStringLiteral("单据编号"), QStringLiteral("购水日期"), QStringLiteral("总数量"),
+                                           QStringLiteral("总金额"), QStringLiteral("欠瓶总额"), QStringLiteral("欠钱总额"),
+                                           QStringLiteral("送水工编号"), QStringLiteral("操作员编号")});
+    dbgHistory->verticalHeader()->hide();
+    auto* hl = new QVBoxLayout(historyPage);
+    hl->addWidget(dbgHistory);
+
+    // Buttons.
+    btnPrintSetup = named(new QPushButton(QStringLiteral("打印设置"), this), "btnPrintSetup");
+    btnReset = named(new QPushButton(QStringLiteral("重置"), this), "btnReset");
+    btnPreview = named(new QPushButton(QStringLiteral("打印预览"), this), "btnPreview");
+    btnSavePrint = named(new QPushButton(QStringLiteral("保存并打印"), this), "btnSavePrint");
+    btnSave = named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
+    btnAddCustomer = named(new QPushButton(QStringLiteral("新开户"), this), "btnAddCustomer");
+    btnExit = named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnPrintSetup, btnReset, btnPreview, btnSavePrint, btnSave, btnAddCustomer, btnExit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    btnSavePrint->setDefault(true);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabMain);
+    lay->addLayout(buttons);
+
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
+    connect(btnSavePrint, &QPushButton::clicked, this, [this] { btnSavePrint_Click(); });
+    connect(btnPreview, &QPushButton::clicked, this, &frmSale::btnPreview_Click);
+    connect(btnPrintSetup, &QPushButton::clicked, this, &frmSale::btnPrintSetup_Click);
+    connect(btnReset, &QPushButton::clicked, this, &frmSale::btnReset_Click);
+    connect(btnAddCustomer, &QPushButton::clicked, this, &frmSale::btnAddCustomer_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmSale::btnExit_Click);
+    connect(txtCustAddress, &QLineEdit::textChanged, this, &frmSale::txtCustAddress_Change);
+    connect(txtTotalAmount, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
+    connect(txtTotalMoney, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
+    connect(dtlCustomer, &QListWidget::itemClicked, this, &frmSale::dtlCustomer_Click);
+    connect(cmbSender, qOverload<int>(&QComboBox::currentIndexChanged), this, &frmSale::cmbSender_Change);
+    connect(dbgDetail, &LinesGrid::afterColUpdate, this, &frmSale::dbgDetail_AfterColUpdate);
+    dbgDetail->beforeColUpdate = [this](int row, int col, const QString& text) {
+        return dbgDetail_BeforeColUpdate(row, col, text);
+    };
+    dbgDetail->formatText = [this](int col, const QString& value) { return dbgDetail_FormatText(col, value); };
+
+    for (QWidget* w : {static_cast<QWidget*>(txtCustAccount), static_cast<QWidget*>(txtCustPhone),
+                       static_cast<QWidget*>(txtCustAddress), static_cast<QWidget*>(txtCreateDate),
+                       static_cast<QWidget*>(txtTransferFee)})
+        w->installEventFilter(this);
+}
+
+QString frmSale::detailCell(int row, int col) const
+{
+    return dbgDetail->cell(row, col);
+}
+
+void frmSale::ShowForm()
+{
+    if (Form_Load()) Modal::Exec(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Loading, reset and the save rule
+
+bool frmSale::Form_Load()
+{
+    mModifyWay = 0;
+    mAutoOutAmount = GetSysValue(QStringLiteral("AutoOutAmount")) == QLatin1String("1");
+    mAutoInMoney = GetSysValue(QStringLiteral("AutoInMoney")) == QLatin1String("1");
+    mAutoInContainer = GetSysValue(QStringLiteral("AutoInContainer")) == QLatin1String("1");
+
+    // Every control back to its design state: the same object serves every opening.
+    for (QLineEdit* b : {txtCustAccount, txtCustPhone, txtCustAddress, txtCustName, txtCustType, txtCustCreateDate,
+                         txtSaleID, txtCreateDate})
+        b->clear();
+    for (QLineEdit* b : {txtHistoryAmount, txtHistoryMoney, txtHistoryContainerBalance, txtHistoryMoneyBalance,
+                         txtHistoryTimes, txtTotalMoney, txtTotalAmount, txtTotalContainer, txtInMoney, txtOutAmount,
+                         txtInContainer, txtTransferFee})
+        b->setText(QStringLiteral("0"));
+    txtDetail->clear();
+    for (QWidget* w : {static_cast<QWidget*>(txtCustAccount), static_cast<QWidget*>(txtCustPhone),
+                       static_cast<QWidget*>(txtCustAddress), static_cast<QWidget*>(txtCreateDate),
+                       static_cast<QWidget*>(cmbSender), static_cast<QWidget*>(txtTransferFee),
+                       static_cast<QWidget*>(btnAddCustomer)})
+        w->setEnabled(true);
+    for (QPushButton* b : {btnPrintSetup, btnReset, btnPreview, btnSavePrint, btnSave, btnAddCustomer, btnExit})
+        b->setVisible(true);
+    mCustomerShown = false;
+    mSnapshot.clear();
+    tabMain->setCurrentIndex(0);
+
+    // Stations (hidden).
+    cmbStation->clear();
+    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID")))
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
+    cmbStation->hide();
+    lblStation->hide();
+
+    // Lines grid.
+    dbgDetail->setShape(kRows, kArrayCols, kShownCols);
+    dbgDetail->setColumn(0, QStringLiteral("编号"), true, 70);
+    dbgDetail->setColumn(1, QStringLiteral("名称"), false, 150);
+    dbgDetail->setColumn(2, QStringLiteral("规格"), false, 70);
+    dbgDetail->setColumn(3, QStringLiteral("单价"), true, 80);
+    dbgDetail->setColumn(4, QStringLiteral("数量"), true, 70);
+    dbgDetail->setColumn(5, QStringLiteral("金额"), false, 100);
+    const QColor tip = QToolTip::palette().color(QPalette::ToolTipBase);
+    for (int c : {1, 2, 5}) dbgDetail->setColumnBackground(c, tip);
+    for (int c : {3, 4, 5}) dbgDetail->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    dbgDetail->setCustomDisplay(5, true);
+    clearHistory();
+
+    // Products, delivery men, the address list.
+    QVector<QStringList> products;
+    if (RecordSetPtr rs = OpenRecordset(Sql("Select * from Product where Status='1' order by ID")))
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+            products.push_back({rs->text(QStringLiteral("ID")), rs->text(QStringLiteral("Name")),
+                                rs->text(QStringLiteral("Unit")), rs->amount(QStringLiteral("Price")).toString()});
+    dbgDetail->setDropDown(0, {QStringLiteral("产品编号"), QStringLiteral("产品名称"), QStringLiteral("单位"),
+                               QStringLiteral("价格")},
+                           products);
+    {
+        const QSignalBlocker block(cmbSender);
+        cmbSender->clear();
+        cmbSender->addItem(QString());   // none chosen
+        if (RecordSetPtr rs = OpenRecordset(Sql("Select * from Sender where Status='1' order by ID")))
+            for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+                cmbSender->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
+        cmbSender->setCurrentIndex(0);
+    }
+    dtlCustomer->clear();
+    dtlCustomer->hide();
+
+    if (mActionType == 1) {
+        txtCreateDate->setText(DateToMdyText(QDate::currentDate()));
+        txtSaleID->setText(QString::number(GetNewSaleID()));
+        setStation(1);
+        btnPreview->hide();
+    } else {
+        RecordSetPtr rs = OpenRecordset(Sql("Select * from Sale where ID=?", {qint64(mCurID)}));
+        if (!rs || rs->isEOF()) {
+            mModifyWay = 1;
+            return false;
+        }
+        const QDate created = rs->value(QStringLiteral("CreateDate")).toDate();
+        txtSaleID->setText(rs->text(QStringLiteral("ID")));
+        txtCreateDate->setText(DateToMdyText(created));
+        txtDetail->setPlainText(rs->text(QStringLiteral("Detail")));
+        txtCustAccount->setText(GetFieldByID(rs->toInt(QStringLiteral("CustomerID")), QStringLiteral("Customer"),
+                                             QStringLiteral("Account")));
+        txtTotalAmount->setText(rs->amount(QStringLiteral("TotalAmount")).toString());
+        txtTotalMoney->setText(rs->amount(QStringLiteral("TotalMoney")).toString());
+        txtTotalContainer->setText(rs->amount(QStringLiteral("TotalContainer")).toString());
+        txtInMoney->setText(rs->amount(QStringLiteral("InMoney")).toString());
+        txtOutAmount->setText(rs->amount(QStringLiteral("OutAmount")).toString());
+        txtInContainer->setText(rs->amount(QStringLiteral("InContainer")).toString());
+        const int senderIndex = cmbSender->findData(rs->toInt(QStringLiteral("SenderID")));
+        cmbSender->setCurrentIndex(senderIndex < 0 ? 0 : senderIndex);
+        txtTransferFee->setText(rs->amount(QStringLiteral("TransferFee")).toString());
+        const qint64 storedStation = rs->toInt(QStringLiteral("StationID"));
+        mSnapshot = SaleStore::Snapshot(mCurID);
+
+        GetCustomerInfo(0);
+        mModifyWay = 0;
+        setStation(storedStation);
+
+        RecordSetPtr lines = OpenRecordset(Sql(
+            "select a.ProductID as product_id,a.MyAmount as product_MyAmount,a.Price as product_price,"
+            "a.MyMoney as product_MyMoney,b.Name as product_name,b.Unit as product_unit "
+            "from Sale_Detail a, Product b where a.SaleID=? and a.ProductID=b.ID and a.IsContainer='0'",
+            {qint64(mCurID)}));
+        if (!lines || lines->isEOF()) {
+            mModifyWay = 1;
+            return false;
+        }
+        int row = 0;
+        for (lines->MoveFirst(); !lines->isEOF() && row < kRows; lines->MoveNext(), ++row) {
+            dbgDetail->setCell(row, 0, lines->text(QStringLiteral("product_id")));
+            dbgDetail->setCell(row, 1, lines->text(QStringLiteral("product_name")));
+            dbgDetail->setCell(row, 2, lines->text(QStringLiteral("product_unit")));
+            dbgDetail->setCell(row, 3, lines->amount(QStringLiteral("product_price")).toString());
+            dbgDetail->setCell(row, 4, lines->amount(QStringLiteral("product_MyAmount")).toString());
+            dbgDetail->setCell(row, 5, lines->amount(QStringLiteral("product_MyMoney")).toString());
+        }
+
+        if (mActionType == 2) {
+            btnAddCustomer->setEnabled(false);
+            btnReset->hide();
+            btnPreview->show();
+            for (QLineEdit* b : {txtCustAccount, txtCustPhone, txtCustAddress, txtCreateDate}) b->setEnabled(false);
+        } else {
+            for (QPushButton* b : {btnSave, btnSavePrint, btnAddCustomer, btnReset, btnPrintSetup}) b->hide();
+            btnPreview->show();
+            for (QLineEdit* b : {txtCustAccount, txtCustPhone, txtCustAddress, txtCreateDate, txtTransferFee})
+                b->setEnabled(false);
+            cmbSender->setEnabled(false);
+        }
+    }
+    RefreshSaveButton();
+    mModifyWay = 1;
+    return true;
+}
+
+long frmSale::GetNewSaleID()
+{
+    RecordSetPtr rs = OpenRecordset(Sql("select max(ID) as MaxID from Sale"));
+    if (!rs || rs->isEOF()) {
+        critical(QStringLiteral("向系统获取新的系统编号时出现错误！"));
+        return -1;
+    }
+    return rs->isNull(QStringLiteral("MaxID")) ? 1 : long(rs->toInt(QStringLiteral("MaxID")) + 1);
+}
+
+void frmSale::ResetInput()
+{
+    mModifyWay = 0;
+    ClearCustomerInfo();
+    mCustomerShown = false;
+    txtSaleID->setText(QString::number(GetNewSaleID()));
+    for (QLineEdit* b : {txtHistoryAmount, txtHistoryMoney, txtHistoryContainerBalance, txtHistoryMoneyBalance,
+                         txtHistoryTimes})
+        b->setText(QStringLiteral("0"));
+    txtDetail->clear();
+    for (QLineEdit* b : {txtTotalMoney, txtTotalAmount, txtInMoney, txtOutAmount, txtTotalContainer, txtInContainer})
+        b->setText(QStringLiteral("0"));
+    dbgDetail->clearCells();
+    clearHistory();
+    txtCustAccount->setFocus();
+    mModifyWay = 1;
+}
+
+void frmSale::RefreshSaveButton()
+{
+    const bool on = !txtCustAddress->text().trimmed().isEmpty() && !NumberValue(txtTotalAmount->text()).isZero()
+                    && !NumberValue(txtTotalMoney->text()).isZero();
+    btnSave->setEnabled(on);
+    btnSavePrint->setEnabled(on);
+}
+
+void frmSale::setStation(qint64 id)
+{
+    mStationID = id;
+    cmbStation->setCurrentIndex(cmbStation->findData(id));
+}
+
+void frmSale::clearHistory()
+{
+    dbgHistory->setRowCount(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Customer lookup
+
+void frmSale::ClearCustomerInfo()
+{
+    for (QLineEdit* b : {txtCustPhone, txtCustAddress, txtCustName, txtCustType, txtCustCreateDate}) b->clear();
+}
+
+// A lookup that finds nobody: what the boxes still show of the customer found before is cleared, so that
+// the order cannot be saved onto that customer through a stale address. The box just typed stays.
+void frmSale::forgetShownCustomer(QLineEdit* keep)
+{
+    txtCustAccount->clear();
+    if (!mCustomerShown) return;
+    for (QLineEdit* b : {txtCustPhone, txtCustAddress, txtCustName, txtCustType, txtCustCreateDate})
+        if (b != keep) b->clear();
+    for (QLineEdit* b : {txtHistoryAmount, txtHistoryMoney, txtHistoryContainerBalance, txtHistoryMoneyBalance,
+                         txtHistoryTimes})
+        b->setText(QStringLiteral("0"));
+    clearHistory();
+    setStation(1);
+    mCustomerShown = false;
+}
+
+bool frmSale::GetCustomerInfo(int mGetType)
+{
+    mModifyWay = 0;
+    struct Restore {
+        frmSale* f;
+        ~Restore() { f->mModifyWay = 1; }
+    } restore{this};
+
+    RecordSetPtr rs;
+    if (mGetType == 0) {
+        qint64 account = 0;
+        const bool number = ParseWhole(txtCustAccount->text(), std::numeric_limits<qint32>::min(),
+                                       std::numeric_limits<qint32>::max(), &account)
+                            && NumberValue(txtCustAccount->text()).isWhole();
+        if (number) {
+            rs = OpenRecordset(Sql("Select * from Customer where Status='1' AND Account=? order by ID", {account}));
+            if (!rs) {
+                critical(QStringLiteral("查找客户信息时出现错误！"));
+                return false;
+            }
+        }
+        if (!rs || rs->isEOF()) {
+            critical(QStringLiteral("没有找到该客户帐号！"));
+            forgetShownCustomer(nullptr);
+            txtCustAccount->setFocus();
+            return false;
+        }
+        ClearCustomerInfo();
+    } else if (mGetType == 1) {
+        const Sql sql("Select * from Customer where Status='1' AND Phone=? order by ID", {txtCustPhone->text().trimmed()});
+        rs = OpenRecordset(sql);
+        if (!rs) {
+            critical(QStringLiteral("查找客户信息时出现错误！"));
+            return false;
+        }
+        if (rs->isEOF()) {
+            forgetShownCustomer(txtCustPhone);
+            return false;
+        }
+        if (rs->RecordCount() > 1) {
+            const long picked = SelectCustomer(sql);
+            if (picked == 0) {
+                forgetShownCustomer(txtCustPhone);
+                return false;
+            }
+            rs->setFilter(QStringLiteral("ID"), qint64(picked));
+            rs->MoveFirst();
+            if (rs->isEOF()) {
+                forgetShownCustomer(txtCustPhone);
+                return false;
+            }
+        }
+        ClearCustomerInfo();
+    } else if (mGetType == 2) {
+        rs = OpenRecordset(Sql("Select * from Customer where Status='1' AND Address=? order by ID",
+                               {txtCustAddress->text().trimmed()}));
+        if (!rs) {
+            critical(QStringLiteral("查找客户信息时出现错误！"));
+            return false;
+        }
+        if (rs->isEOF()) {
+            forgetShownCustomer(txtCustAddress);
+            return false;
+        }
+    } else {
+        return false;
+    }
+
+    txtCustAddress->setText(rs->text(QStringLiteral("Address")));
+    txtCustAccount->setText(rs->text(QStringLiteral("Account")));
+    txtCustPhone->setText(rs->text(QStringLiteral("Phone")));
+    txtCustName->setText(rs->text(QStringLiteral("Name")));
+    txtCustCreateDate->setText(DateToText(rs->value(QStringLiteral("CreateDate")).toDate()));
+    txtCustType->setText(custTypeText(rs->toInt(QStringLiteral("CustType"))));
+    setStation(rs->toInt(QStringLiteral("StationID")));
+    mCustomerShown = true;
+
+    const qint64 customerId = rs->toInt(QStringLiteral("ID"));
+    RecordSetPtr sums = OpenRecordset(Sql(
+        "select sum(TotalAmount) as HistoryAmount,sum(TotalMoney) as HistoryMoney,"
+        "sum(TotalContainer-InContainer) as HistoryContainerBalance,sum(TotalMoney-InMoney) as HistoryMoneyBalance,"
+        "count(*) as TotalNumber from Sale where CustomerID=?",
+        {customerId}));
+    if (!sums || sums->isEOF()) {
+        critical(QStringLiteral("查找客户信息时出现错误！"));
+        return false;
+    }
+    txtHistoryAmount->setText(sums->amount(QStringLiteral("HistoryAmount")).toString());
+    txtHistoryMoney->setText(sums->amount(QStringLiteral("HistoryMoney")).toString());
+    txtHistoryContainerBalance->setText(sums->amount(QStringLiteral("HistoryContainerBalance")).toString());
+    txtHistoryMoneyBalance->setText(sums->amount(QStringLiteral("HistoryMoneyBalance")).toString());
+    txtHistoryTimes->setText(QString::number(sums->toInt(QStringLiteral("TotalNumber"))));
+
+    RecordSetPtr rows = OpenRecordset(
+        Sql("select ID,CreateDate,TotalAmount,TotalMoney,(TotalMoney-InMoney) as MoneyBalance,"
+            "(TotalContainer-InContainer) as ContainerBalance,SenderID,UserID from Sale where CustomerID=? order by ID",
+            {customerId}));
+    clearHistory();
+    if (!rows) {
+        critical(QStringLiteral("查找客户信息时出现错误！"));
+        return false;
+    }
+    dbgHistory->setRowCount(rows->RecordCount());
+    int r = 0;
+    for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext(), ++r) {
+        const QStringList cells = {
+            rows->text(QStringLiteral("ID")),
+            DateToText(rows->value(QStringLiteral("CreateDate")).toDate()),
+            rows->amount(QStringLiteral("TotalAmount")).toString(),
+            currencyText(rows->amount(QStringLiteral("TotalMoney"))),
+            rows->amount(QStringLiteral("ContainerBalance")).toString(),
+            currencyText(rows->amount(QStringLiteral("MoneyBalance"))),
+            rows->text(QStringLiteral("SenderID")),
+            rows->text(QStringLiteral("UserID"))};
+        for (int c = 0; c < cells.size(); ++c) dbgHistory->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    return true;
+}
+
+bool frmSale::txtCustAccount_Validate()
+{
+    const QString text = txtCustAccount->text();
+    if (text.isEmpty()) return true;
+    Currency v;
+    if (ParseNumber(text, &v) && !v.isZero()) return true;
+    critical(QStringLiteral("所输入的客户编号不是有效的数字！"));
+    txtCustAccount->clear();
+    return false;
+}
+
+void frmSale::txtCustAccount_LostFocus()
+{
+    if (!txtCustAccount->text().isEmpty()) GetCustomerInfo(0);
+}
+
+void frmSale::txtCustPhone_LostFocus()
+{
+    if (!txtCustPhone->text().isEmpty()) GetCustomerInfo(1);
+}
+
+void frmSale::txtCustAddress_LostFocus()
+{
+    if (!txtCustAddress->text().isEmpty()) GetCustomerInfo(2);
+    dtlCustomer->hide();
+}
+
+void frmSale::txtCustAddress_Change()
+{
+    if (mModifyWay == 1 && GetSysValue(QStringLiteral("SearchAddress")) == QLatin1String("1")) {
+        RecordSetPtr rs = OpenRecordset(Sql("Select ID,Address from Customer where Status='1' AND  Address Like ?",
+                                            {QLatin1Char('%') + txtCustAddress->text().trimmed() + QLatin1Char('%')}));
+        dtlCustomer->clear();
+        if (!rs || rs->isEOF()) {
+            dtlCustomer->hide();
+        } else {
+            const RecordTable& t = rs->table();
+            const int col = t.fieldIndex(QStringLiteral("Address"));
+            QStringList addresses;
+            addresses.reserve(rs->RecordCount());
+            for (int r = 0; r < rs->RecordCount(); ++r) addresses << rs->valueAt(r, col).toString();
+            dtlCustomer->addItems(addresses);
+            dtlCustomer->show();
+        }
+    }
+    RefreshSaveButton();
+}
+
+void frmSale::dtlCustomer_Click(QListWidgetItem* item)
+{
+    if (!item) return;
+    txtCustAddress->setText(item->text());
+    dtlCustomer->hide();
+    GetCustomerInfo(2);
+    mMovingToGrid = true;
+    dbgDetail->setFocus();
+    mMovingToGrid = false;
+}
+
+// Enter in a customer box: the lookup of that box, then on to the lines.
+void frmSale::txtCustKeyEnter(QLineEdit* b)
+{
+    if (b == txtCustAccount && !txtCustAccount_Validate()) {
+        txtCustAccount->setFocus();
+        return;
+    }
+    mMovingToGrid = true;
+    dbgDetail->setFocus();
+    mMovingToGrid = false;
+    if (b == txtCustAccount) txtCustAccount_LostFocus();
+    else if (b == txtCustPhone) txtCustPhone_LostFocus();
+    else txtCustAddress_LostFocus();
+}
+
+bool frmSale::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* b = qobject_cast<QLineEdit*>(watched);
+    if (!b) return QDialog::eventFilter(watched, event);
+    const bool customerBox = b == txtCustAccount || b == txtCustPhone || b == txtCustAddress;
+
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (b == txtCustAddress && dtlCustomer->isVisible() && dtlCustomer->count() > 0) {
+            // The address list follows the address box's arrow keys; Enter picks, Esc closes it.
+            const int row = dtlCustomer->currentRow();
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                const int next = key->key() == Qt::Key_Down ? qMin(row + 1, dtlCustomer->count() - 1) : qMax(row - 1, 0);
+                dtlCustomer->setCurrentRow(next);
+                return true;
+            }
+            if (enter && row >= 0) {
+                dtlCustomer_Click(dtlCustomer->item(row));
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                dtlCustomer->hide();
+                return true;
+            }
+        } else if (b == txtCustAddress && key->key() == Qt::Key_Down) {
+            if (dtlCustomer->count() > 0) {
+                dtlCustomer->show();
+                dtlCustomer->setCurrentRow(0);
+            }
+            return true;
+        }
+        if (customerBox && enter) {
+            txtCustKeyEnter(b);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && isVisible()) {
+        auto refocus = [b] { QTimer::singleShot(0, b, [b] { b->setFocus(); }); };
+        if (b == txtCustAccount) {
+            if (!txtCustAccount_Validate()) refocus();
+            else txtCustAccount_LostFocus();
+        } else if (b == txtCustPhone) {
+            txtCustPhone_LostFocus();
+        } else if (b == txtCustAddress) {
+            txtCustAddress_LostFocus();
+        } else if (b == txtCreateDate && b->isEnabled()) {
+            if (!txtCreateDate_Validate()) refocus();
+        } else if (b == txtTransferFee && b->isEnabled()) {
+            if (!txtTransferFee_Validate()) refocus();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSale::btnAddCustomer_Click()
+{
+    gSelCustomerID = 0;
+    frmCustomer editor(this);
+    editor.mActionType = 1;
+    if (!editor.Form_Load()) return;
+    editor.txtPhone->setText(txtCustPhone->text());
+    editor.txtAddress->setText(txtCustAddress->text());
+    editor.chkAutoID->setChecked(true);
+    editor.chkAutoID->setEnabled(false);
+    editor.txtAccount->setEnabled(false);
+    Modal::Exec(&editor);
+    if (gSelCustomerID != 0) {
+        const QString account = GetFieldByID(gSelCustomerID, QStringLiteral("Customer"), QStringLiteral("Account"));
+        txtCustAccount->setText(account.isEmpty() ? QString::number(gSelCustomerID) : account);
+        GetCustomerInfo(0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lines and totals
+
+bool frmSale::FillProductInfoByID(const QString& id)
+{
+    const int row = mCurRow;
+    if (id.trimmed().isEmpty()) {
+        for (int c = 1; c <= 5; ++c) dbgDetail->setCell(row, c, QString());
+        return true;
+    }
+    qint64 productId = 0;
+    if (!ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &productId)
+        || !NumberValue(id).isWhole())
+        return false;
+    RecordSetPtr rs = OpenRecordset(Sql("select * from Product where Status='1' and ID=?", {productId}));
+    if (!rs || rs->isEOF()) return false;
+    const QString price = rs->amount(QStringLiteral("Price")).toString();
+    dbgDetail->setCell(row, 1, rs->text(QStringLiteral("Name")));
+    dbgDetail->setCell(row, 2, rs->text(QStringLiteral("Unit")));
+    dbgDetail->setCell(row, 3, price);
+    dbgDetail->setCell(row, 4, QStringLiteral("1"));
+    dbgDetail->setCell(row, 5, price);
+    return true;
+}
+
+bool frmSale::dbgDetail_BeforeColUpdate(int row, int col, const QString& text)
+{
+    mCurRow = row;
+    switch (col) {
+    case 0:
+        if (text.isEmpty()) {
+            for (int c = 0; c <= 5; ++c) dbgDetail->setCell(row, c, QString());
+            return true;
+        }
+        if (FillProductInfoByID(text)) return true;
+        critical(QStringLiteral("产品编号不存在或已被禁用，请重新输入!"), QStringLiteral("商品编号"));
+        return false;
+    case 3: {
+        Currency v;
+        if (!ParseNumber(text, &v) || v.isZero()) {
+            critical(QStringLiteral("商品价格必须为数字，且不能为0！"), QStringLiteral("价格"));
+            return false;
+        }
+        if (v > kMaxPrice || v < -kMaxPrice) {
+            critical(QStringLiteral("商品价格超出允许范围！"), QStringLiteral("价格"));
+            return false;
+        }
+        return true;
+    }
+    case 4: {
+        Currency v;
+        if (!ParseNumber(text, &v) || v.isZero()) {
+            critical(QStringLiteral("商品数量必须为数字，且不能为0！"), QStringLiteral("数量"));
+            return false;
+        }
+        const qint64 q = SaleStore::LineQuantity(v);
+        if (q < SaleStore::MinLineQuantity || q > SaleStore::MaxLineQuantity) {
+            critical(QStringLiteral("商品数量超出允许范围（-32768 至 32767）！"), QStringLiteral("数量"));
+            return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+void frmSale::dbgDetail_AfterColUpdate(int row, int)
+{
+    if (!dbgDetail->cell(row, 0).isEmpty())
+        dbgDetail->setCell(row, 5, (NumberValue(dbgDetail->cell(row, 4)) * NumberValue(dbgDetail->cell(row, 3))).toString());
+    SumArray();
+}
+
+QString frmSale::dbgDetail_FormatText(int col, const QString& value) const
+{
+    if (col != 5) return value;
+    const Currency v = NumberValue(value);
+    if (v <= Currency()) return QStringLiteral("0");
+    QString text = v.toFixed(2, true);
+    if (text.startsWith(QLatin1String("0."))) text.remove(0, 1);   // no leading zero: ￥.50
+    return QStringLiteral("￥") + text;
+}
+
+void frmSale::SumArray()
+{
+    bool anyLine = false;
+    qint64 quantity = 0, bottles = 0;
+    Currency money;
+    for (int r = 0; r < kRows; ++r) {
+        const QString id = dbgDetail->cell(r, 0).trimmed();
+        if (id.isEmpty()) continue;
+        anyLine = true;
+        const qint64 q = SaleStore::LineQuantity(NumberValue(dbgDetail->cell(r, 4)));
+        quantity += q;
+        money += NumberValue(dbgDetail->cell(r, 5));
+        qint64 productId = 0;
+        if (!ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &productId)) continue;
+        RecordSetPtr rs = OpenRecordset(
+            Sql("select ID from Product where IsContainer='0' and ContainerID<>0 and ID=?", {productId}));
+        if (rs && !rs->isEOF()) bottles += q;
+    }
+    txtTotalAmount->setText(anyLine ? QString::number(quantity) : QString());
+    txtTotalMoney->setText(anyLine ? money.toString() : QString());
+    txtTotalContainer->setText(QString::number(bottles));
+    if (mAutoOutAmount) txtOutAmount->setText(txtTotalAmount->text());
+    if (mAutoInMoney) txtInMoney->setText(txtTotalMoney->text());
+    if (mAutoInContainer) txtInContainer->setText(txtTotalContainer->text());
+}
+
+void frmSale::cmbSender_Change()
+{
+    const QVariant id = cmbSender->currentData();
+    if (!id.isValid()) return;
+    const QString price = GetFieldByID(id.toLongLong(), QStringLiteral("Sender"), QStringLiteral("Price"));
+    txtTransferFee->setText(NumberValue(price).toString());
+}
+
+bool frmSale::txtCreateDate_Validate()
+{
+    return CheckInput(txtCreateDate->text().trimmed(), 2);
+}
+
+bool frmSale::txtTransferFee_Validate()
+{
+    if (txtTransferFee->text().trimmed().isEmpty()) {
+        txtTransferFee->setText(QStringLiteral("0"));
+        return true;
+    }
+    return CheckInput(txtTransferFee->text().trimmed(), 1);
+}
+
+// A settled value may not exceed its due value; nothing settled (0) is never too much.
+bool frmSale::settledNotAbove(QLineEdit* done, QLineEdit* due, const QString& message)
+{
+    if (done->text().trimmed().isEmpty()) done->setText(QStringLiteral("0"));
+    if (!CheckInput(done->text().trimmed(), 1)) return false;
+    const Currency d = NumberValue(done->text());
+    if (!d.isZero() && d > NumberValue(due->text())) {
+        critical(message);
+        return false;
+    }
+    return true;
+}
+
+bool frmSale::txtInMoney_Validate()
+{
+    return settledNotAbove(txtInMoney, txtTotalMoney, QStringLiteral("错误，实收现金超过应收现金！"));
+}
+
+bool frmSale::txtOutAmount_Validate()
+{
+    return settledNotAbove(txtOutAmount, txtTotalAmount, QStringLiteral("错误，实际出库超过定单应出货量！"));
+}
+
+bool frmSale::txtInContainer_Validate()
+{
+    return settledNotAbove(txtInContainer, txtTotalContainer, QStringLiteral("错误，实际回收空瓶超过应回收空瓶数！"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving
+
+bool frmSale::checksBeforeSave()
+{
+    if (mActionType == 1 && !txtCreateDate_Validate()) {
+        txtCreateDate->setFocus();
+        return false;
+    }
+    if (!txtTransferFee_Validate()) {
+        txtTransferFee->setFocus();
+        return false;
+    }
+    return txtInMoney_Validate() && txtOutAmount_Validate() && txtInContainer_Validate();
+}
+
+bool frmSale::btnSave_Click()
+{
+    if (mActionType != 1 && mActionType != 2) return false;
+    RefreshSaveButton();
+    if (!btnSave->isEnabled() || !checksBeforeSave()) return false;
+
+    SaleOrder order;
+    order.address = txtCustAddress->text().trimmed();
+    order.phone = txtCustPhone->text().trimmed();
+    order.senderId = cmbSender->currentData().isValid() ? cmbSender->currentData().toLongLong() : 0;
+    order.totalAmount = NumberValue(txtTotalAmount->text());
+    order.totalMoney = NumberValue(txtTotalMoney->text());
+    order.totalContainer = NumberValue(txtTotalContainer->text());
+    order.outAmount = NumberValue(txtOutAmount->text());
+    order.inMoney = NumberValue(txtInMoney->text());
+    order.inContainer = NumberValue(txtInContainer->text());
+    order.transferFee = NumberValue(txtTransferFee->text());
+    order.detail = txtDetail->toPlainText();
+    order.createDate = ParseInputDate(txtCreateDate->text());
+    order.stationId = mStationID;
+    for (int r = 0; r < kRows; ++r) {
+        const QString id = dbgDetail->cell(r, 0).trimmed();
+        if (id.isEmpty()) continue;
+        SaleLine line;
+        ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &line.productId);
+        line.price = NumberValue(dbgDetail->cell(r, 3));
+        line.quantity = NumberValue(dbgDetail->cell(r, 4));
+        line.money = NumberValue(dbgDetail->cell(r, 5));
+        order.lines.push_back(line);
+    }
+
+    if (mActionType == 1) {
+        const qint64 id = SaleStore::SaveNew(order, gCurrentUserID);
+        if (id < 0) return false;
+        mCurID = long(id);
+        ResetInput();
+        return true;
+    }
+    if (SaleStore::SaveModified(mCurID, order, mSnapshot, gCurrentUserID) != SaleStore::Outcome::Saved) return false;
+    accept();
+    return true;
+}
+
+bool frmSale::btnSavePrint_Click()
+{
+    if (!btnSave_Click()) return false;
+    if (PrintSaleReportHook) PrintSaleReportHook(mCurID);
+    return true;
+}
+
+void frmSale::btnPreview_Click()
+{
+    if (PreviewSaleReportHook) PreviewSaleReportHook(mCurID);
+}
+
+void frmSale::btnPrintSetup_Click()
+{
+    if (PrintSetupHook) PrintSetupHook();
+}
+
+void frmSale::btnReset_Click()
+{
+    ResetInput();
+}
+
+void frmSale::btnExit_Click()
+{
+    reject();
+}

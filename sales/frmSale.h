@@ -1,0 +1,142 @@
+#pragma once
+// The sale form: takes new orders one after another (mode 1), shows a stored order (mode 0) or changes an
+// open one (mode 2). The opener sets mActionType (and mCurID for modes 0 and 2), then calls ShowForm().
+#include <QDialog>
+#include <functional>
+
+class LinesGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+class frmSale : public QDialog {
+    Q_OBJECT
+public:
+    // The one sale form of the run, created on first use.
+    static frmSale* instance();
+    // The form when it has been created, else nullptr (asking does not create it).
+    static frmSale* existing();
+
+    explicit frmSale(QWidget* parent = nullptr);
+
+    int mActionType = 1;   // 0 view, 1 new order, 2 modify the order mCurID
+    long mCurID = 0;       // the order shown; after a new order's save, that order's ID
+    int mModifyWay = 1;    // 1 while the operator types, 0 while the program fills boxes
+
+    // Loads the form for mActionType and shows it modally; returns when it has closed. A stored order that
+    // cannot be read closes the form at once.
+    void ShowForm();
+
+    // Ticket printing attaches here: "保存并打印" calls PrintSaleReportHook with the stored order's ID after a
+    // successful save, "打印预览" calls PreviewSaleReportHook, "打印设置" calls PrintSetupHook.
+    static std::function<void(long saleId)> PrintSaleReportHook;
+    static std::function<void(long saleId)> PreviewSaleReportHook;
+    static std::function<void()> PrintSetupHook;
+
+    // Controls.
+    QTabWidget* tabMain = nullptr;
+    QLineEdit* txtCustAccount = nullptr;
+    QLineEdit* txtCustPhone = nullptr;
+    QLineEdit* txtCustAddress = nullptr;
+    QListWidget* dtlCustomer = nullptr;
+    QLineEdit* txtCustName = nullptr;
+    QLineEdit* txtCustType = nullptr;
+    QLineEdit* txtCustCreateDate = nullptr;
+    QLineEdit* txtSaleID = nullptr;
+    QLineEdit* txtCreateDate = nullptr;
+    QPlainTextEdit* txtDetail = nullptr;
+    QLineEdit* txtHistoryAmount = nullptr;
+    QLineEdit* txtHistoryMoney = nullptr;
+    QLineEdit* txtHistoryContainerBalance = nullptr;
+    QLineEdit* txtHistoryMoneyBalance = nullptr;
+    QLineEdit* txtHistoryTimes = nullptr;
+    LinesGrid* dbgDetail = nullptr;
+    QLineEdit* txtTotalMoney = nullptr;
+    QLineEdit* txtTotalAmount = nullptr;
+    QLineEdit* txtTotalContainer = nullptr;
+    QLineEdit* txtInMoney = nullptr;
+    QLineEdit* txtOutAmount = nullptr;
+    QLineEdit* txtInContainer = nullptr;
+    QComboBox* cmbSender = nullptr;
+    QLineEdit* txtTransferFee = nullptr;
+    QComboBox* cmbStation = nullptr;
+    QLabel* lblStation = nullptr;
+    QTableWidget* dbgHistory = nullptr;
+    QPushButton* btnPrintSetup = nullptr;
+    QPushButton* btnReset = nullptr;
+    QPushButton* btnPreview = nullptr;
+    QPushButton* btnSavePrint = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnAddCustomer = nullptr;
+    QPushButton* btnExit = nullptr;
+
+    // The lines array: three rows of seven columns (product ID, name, unit, price, quantity, money, unused).
+    QString detailCell(int row, int col) const;
+    // The station a save writes (the hidden station list's bound value).
+    qint64 stationID() const { return mStationID; }
+    bool autoOutAmount() const { return mAutoOutAmount; }
+    bool autoInMoney() const { return mAutoInMoney; }
+    bool autoInContainer() const { return mAutoInContainer; }
+
+public slots:
+    bool Form_Load();
+    void ResetInput();
+    void RefreshSaveButton();
+    long GetNewSaleID();
+    bool GetCustomerInfo(int mGetType);
+    void ClearCustomerInfo();
+    bool FillProductInfoByID(const QString& id);
+    void SumArray();
+
+    bool btnSave_Click();
+    bool btnSavePrint_Click();
+    void btnPreview_Click();
+    void btnPrintSetup_Click();
+    void btnReset_Click();
+    void btnAddCustomer_Click();
+    void btnExit_Click();
+
+    bool txtCustAccount_Validate();
+    void txtCustAccount_LostFocus();
+    void txtCustPhone_LostFocus();
+    void txtCustAddress_LostFocus();
+    void txtCustAddress_Change();
+    void txtCustKeyEnter(QLineEdit* box);
+    void dtlCustomer_Click(QListWidgetItem* item);
+    bool txtCreateDate_Validate();
+    bool txtTransferFee_Validate();
+    bool txtInMoney_Validate();
+    bool txtOutAmount_Validate();
+    bool txtInContainer_Validate();
+    void cmbSender_Change();
+
+    bool dbgDetail_BeforeColUpdate(int row, int col, const QString& text);
+    void dbgDetail_AfterColUpdate(int row, int col);
+    QString dbgDetail_FormatText(int col, const QString& value) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void setStation(qint64 id);
+    void forgetShownCustomer(QLineEdit* keep);
+    void clearHistory();
+    bool settledNotAbove(QLineEdit* done, QLineEdit* due, const QString& message);
+    bool checksBeforeSave();
+
+    bool mAutoOutAmount = false;
+    bool mAutoInMoney = false;
+    bool mAutoInContainer = false;
+    qint64 mStationID = 1;
+    int mCurRow = 0;              // the lines row being checked
+    bool mCustomerShown = false;  // the customer boxes hold a customer found by a lookup
+    bool mMovingToGrid = false;   // Enter or a pick moves the focus and runs the lookup itself
+    QString mSnapshot;            // the stored order as loaded (mode 2)
+};
