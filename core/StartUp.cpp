@@ -70,15 +70,15 @@ short ToUserID(const QString& boundText)
     return short(value);
 }
 
-bool StartUp(int* exitCode)
+bool StartUp(int* exitCode, void (*openDatabase)())
 {
     *exitCode = 0;
     try {
         gConnection.reset();
-        OpenDatabase();
+        openDatabase();
 
         {
-            frmSplash splash;
+            frmSplash splash(EditionLabel());
             Modal::Exec(&splash);
         }
 
@@ -101,14 +101,14 @@ bool StartUp(int* exitCode)
     return false;
 }
 
-int RunDorvex(int argc, char** argv)
+int RunProgram(int argc, char** argv, void (*openDatabase)())
 {
     // A second copy ends before it has a window or a connection.
     if (!ClaimSingleInstance()) return 0;
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // the splash and the login closing must not end the program
     int exitCode = 0;
-    if (!StartUp(&exitCode)) return exitCode;
+    if (!StartUp(&exitCode, openDatabase)) return exitCode;
     app.setQuitOnLastWindowClosed(true);
     return app.exec();
 }

@@ -2,16 +2,21 @@
 // The program's start-up: one running copy per workstation, the database, the splash, the login and the
 // main window.
 #include "Connection.h"
+#include "Edition.h"
 #include <QString>
 
-// The whole program: returns the process's exit code.
-int RunDorvex(int argc, char** argv);
+// The whole program with the edition's database opening: returns the process's exit code.
+int RunProgram(int argc, char** argv, void (*openDatabase)());
+
+// The whole program. Inline, so that main's own object refers to the edition's OpenDatabase and the
+// linker takes the edition's object before the core library, which also uses it, is scanned.
+inline int RunDorvex(int argc, char** argv) { return RunProgram(argc, argv, &OpenDatabase); }
 
 // Start-up after the single-instance check, inside a running QApplication: opens the database, shows the
 // splash and the login, sets gCurrentUserID and shows the main window maximised. True when the program
 // goes on into its event loop; false when it ends, with *exitCode (0 after a cancelled login, 1 after the
 // failure box).
-bool StartUp(int* exitCode);
+bool StartUp(int* exitCode, void (*openDatabase)() = &OpenDatabase);
 
 // The failure box of start-up: critical icon, OK, titled "失败".
 QString StartupErrorText(const DbError& error);

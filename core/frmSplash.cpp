@@ -1,5 +1,4 @@
 #include "frmSplash.h"
-#include "Edition.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -50,8 +49,9 @@ QPixmap SplashPicture()
 
 }  // namespace
 
-frmSplash::frmSplash(QWidget* parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+frmSplash::frmSplash(const QString& editionLabel, QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      mEditionLabel(editionLabel)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(kWidth, kHeight);
@@ -83,7 +83,7 @@ frmSplash::frmSplash(QWidget* parent)
 void frmSplash::Form_Load()
 {
     mTickCount = 0;
-    lblVersion->setText(EditionLabel());
+    lblVersion->setText(mEditionLabel);
     lblVersion->adjustSize();
     Timer1->start();
 }

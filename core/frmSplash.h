@@ -8,7 +8,9 @@ class QTimer;
 class frmSplash : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSplash(QWidget* parent = nullptr);
+    // editionLabel: the edition's EditionLabel(), shown in lblVersion. (Handed in by start-up so that this
+    // window does not tie the core library to one edition's objects at link time.)
+    explicit frmSplash(const QString& editionLabel, QWidget* parent = nullptr);
 
     QLabel* Picture1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -25,4 +27,5 @@ private:
     void Form_Load();
     void Unload();
     short mTickCount = 0;
+    QString mEditionLabel;
 };

@@ -1,0 +1,292 @@
+// Start-up: the standard edition's database opening, the failure box, the splash, the login outcome and
+// the one running copy per workstation.
+#include "Edition.h"
+#include "Globals.h"
+#include "MsgBox.h"
+#include "SqlCipherConnection.h"
+#include "StartUp.h"
+#include "TestDb.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+#include "frmSplash.h"
+#include "mDatabase.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kProgramPassword = QStringLiteral("mulvad");
+
+QString ProgramFolderFile(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// What the windows shown modally during a start-up were, and how the test answered them.
+struct StartAnswers {
+    bool clickSplash = true;
+    QString loginName = QStringLiteral("管理员");
+    QString loginPassword;
+    bool cancelLogin = false;
+    QStringList shown;   // objectNames, in order
+    qint64 splashMs = -1;
+};
+
+void AnswerWindows(StartAnswers* a)
+{
+    Modal::setHandler([a](QWidget* w) -> int {
+        a->shown << w->objectName();
+        if (auto* splash = qobject_cast<frmSplash*>(w)) {
+            QElapsedTimer t;
+            t.start();
+            if (a->clickSplash) QTest::mouseClick(splash->Picture1, Qt::LeftButton);
+            else QTest::qWaitFor([splash] { return !splash->isVisible(); }, 5000);
+            a->splashMs = t.elapsed();
+            return splash->result();
+        }
+        if (auto* login = qobject_cast<frmLogin*>(w)) {
+            if (a->cancelLogin) {
+                login->cmdCancel->click();
+            } else {
+                login->cmbUser->setCurrentIndex(login->cmbUser->findText(a->loginName));
+                login->txtPassword->setText(a->loginPassword);
+                login->cmdOK->click();
+            }
+            return login->result();
+        }
+        return 0;
+    });
+}
+
+}  // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MsgBox::startRecording();
+        gConnection.reset();
+    }
+    void cleanup()
+    {
+        MsgBox::stopRecording();
+        Modal::setHandler(nullptr);
+        gConnection.reset();
+        frmMain::instance()->hide();
+        QFile::remove(ProgramFolderFile(QStringLiteral("Dorvex.mdb")));
+        QFile::remove(ProgramFolderFile(QStringLiteral("Dorvex.ini")));
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+    }
+
+    void openFromAnotherWorkingDirectory();
+    void openFails_data();
+    void openFails();
+    void passwordFromSettingsFile();
+    void missingDatabaseEndsThroughFailureBox();
+    void splashTimesOutAndLoginSucceeds();
+    void cancelledLoginEndsSilently();
+    void operatorIdAbove32767EndsThroughFailureBox();
+    void splashClickAndLabel();
+    void secondCopyEndsAtOnce();
+};
+
+void TestStartUp::openFromAnotherWorkingDirectory()
+{
+    QVERIFY(TestDb::createSqliteFile(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), kProgramPassword));
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    OpenDatabase();
+    QVERIFY(gConnection && gConnection->isOpen());
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT name FROM SysUser"));
+    QVERIFY(rs && !rs->isEOF());
+    QVERIFY(!QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("Dorvex.mdb"))));
+}
+
+void TestStartUp::openFails_data()
+{
+    QTest::addColumn<QString>("filePassword");   // empty: no file at all
+    QTest::newRow("missing file") << QString();
+    QTest::newRow("wrong password") << QStringLiteral("another");
+}
+
+void TestStartUp::openFails()
+{
+    QFETCH(QString, filePassword);
+    const QString path = ProgramFolderFile(QStringLiteral("Dorvex.mdb"));
+    if (!filePassword.isEmpty()) QVERIFY(TestDb::createSqliteFile(path, filePassword));
+    bool thrown = false;
+    try {
+        OpenDatabase();
+    } catch (const DbError& e) {
+        thrown = true;
+        QVERIFY(!e.description.isEmpty());
+    }
+    QVERIFY(thrown);
+    QVERIFY(!gConnection);
+    QCOMPARE(QFile::exists(path), !filePassword.isEmpty());   // a missing file is never created
+}
+
+void TestStartUp::passwordFromSettingsFile()
+{
+    QVERIFY(TestDb::createSqliteFile(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), QStringLiteral("Other pass")));
+    {
+        QSettings ini(ProgramFolderFile(QStringLiteral("Dorvex.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("DatabasePassword"), QStringLiteral("Other pass"));
+    }
+    OpenDatabase();
+    QVERIFY(gConnection && gConnection->isOpen());
+}
+
+void TestStartUp::missingDatabaseEndsThroughFailureBox()
+{
+    StartAnswers answers;
+    AnswerWindows(&answers);
+    DbError expected;
+    QVERIFY(!SqlCipherConnection::open(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), kProgramPassword, &expected));
+    int exitCode = -1;
+    QVERIFY(!StartUp(&exitCode));
+    QCOMPARE(exitCode, 1);
+    QVERIFY(answers.shown.isEmpty());   // neither splash nor login
+    QCOMPARE(int(MsgBox::recorded().size()), 1);
+    const MsgBox::Shown& box = MsgBox::recorded()[0];
+    QCOMPARE(box.title, QStringLiteral("失败"));
+    QCOMPARE(box.icon, MsgBox::Critical);
+    QCOMPARE(box.buttons, MsgBox::OKOnly);
+    QCOMPARE(box.text, QStringLiteral("\n系统出现如下错误： # ") + QString::number(expected.number) + expected.description);
+    QCOMPARE(StartupErrorText(DbError{26, QStringLiteral("file is not a database")}),
+             QStringLiteral("\n系统出现如下错误： # 26file is not a database"));
+}
+
+void TestStartUp::splashTimesOutAndLoginSucceeds()
+{
+    QVERIFY(TestDb::createSqliteFile(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), kProgramPassword));
+    gCurrentUserID = 0;
+    StartAnswers answers;
+    answers.clickSplash = false;
+    AnswerWindows(&answers);
+    int exitCode = -1;
+    QVERIFY(StartUp(&exitCode));
+    QCOMPARE(answers.shown, QStringList({"frmSplash", "frmLogin"}));
+    QVERIFY2(answers.splashMs >= 1800 && answers.splashMs < 4000, qPrintable(QString::number(answers.splashMs)));
+    QVERIFY(MsgBox::recorded().empty());
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT ID FROM SysUser WHERE name=?", {QStringLiteral("管理员")}));
+    QVERIFY(rs && !rs->isEOF());
+    QCOMPARE(qint64(gCurrentUserID), rs->toInt(QStringLiteral("ID")));
+    QVERIFY(frmMain::instance()->isVisible());
+    QVERIFY(frmMain::instance()->windowState() & Qt::WindowMaximized);
+}
+
+void TestStartUp::cancelledLoginEndsSilently()
+{
+    QVERIFY(TestDb::createSqliteFile(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), kProgramPassword));
+    StartAnswers answers;
+    answers.cancelLogin = true;
+    AnswerWindows(&answers);
+    int exitCode = -1;
+    QVERIFY(!StartUp(&exitCode));
+    QCOMPARE(exitCode, 0);
+    QVERIFY(MsgBox::recorded().empty());
+    QVERIFY(!frmMain::instance()->isVisible());
+}
+
+void TestStartUp::operatorIdAbove32767EndsThroughFailureBox()
+{
+    const QString path = ProgramFolderFile(QStringLiteral("Dorvex.mdb"));
+    QVERIFY(TestDb::createSqliteFile(path, kProgramPassword));
+    {
+        DbError error;
+        gConnection = SqlCipherConnection::open(path, kProgramPassword, &error);
+        QVERIFY(gConnection);
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO SysUser(ID, name, pwd, rolestring, detail, status, StationID) "
+                               "VALUES(40000, '大号', 'pw', '11111111', '', '1', 1)")));
+        gConnection.reset();
+    }
+    gCurrentUserID = 0;
+    StartAnswers answers;
+    answers.loginName = QStringLiteral("大号");
+    answers.loginPassword = QStringLiteral("pw");
+    AnswerWindows(&answers);
+    int exitCode = -1;
+    QVERIFY(!StartUp(&exitCode));
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(answers.shown, QStringList({"frmSplash", "frmLogin"}));
+    QCOMPARE(int(MsgBox::recorded().size()), 1);
+    QCOMPARE(MsgBox::recorded()[0].title, QStringLiteral("失败"));
+    QCOMPARE(MsgBox::recorded()[0].text, QStringLiteral("\n系统出现如下错误： # 6溢出"));
+    QCOMPARE(gCurrentUserID, short(0));
+    QVERIFY(!frmMain::instance()->isVisible());
+    QCOMPARE(ToUserID(QStringLiteral("32767")), short(32767));
+}
+
+void TestStartUp::splashClickAndLabel()
+{
+    frmSplash splash(EditionLabel());
+    QCOMPARE(splash.lblVersion->text(), QStringLiteral("（标准版）"));
+    QCOMPARE(splash.lblVersion->text(), EditionLabel());
+    QCOMPARE(splash.Timer1->interval(), 100);
+    QVERIFY(splash.Timer1->isActive());
+    splash.show();
+    QTest::mouseClick(splash.Picture1, Qt::LeftButton);
+    QVERIFY(!splash.isVisible());
+}
+
+void TestStartUp::secondCopyEndsAtOnce()
+{
+    // A copy of the program in a folder of its own, with its database, started from elsewhere.
+    const QString built = QStringLiteral(DORVEX_BINARY_DIR "/Dorvex");
+    QVERIFY2(QFile::exists(built), qPrintable(built));
+    QTemporaryDir programDir, workDir;
+    const QString program = QDir(programDir.path()).filePath(QStringLiteral("Dorvex"));
+    QVERIFY(QFile::copy(built, program));
+    QVERIFY(TestDb::createSqliteFile(QDir(programDir.path()).filePath(QStringLiteral("Dorvex.mdb")), kProgramPassword));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto start = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(workDir.path());
+        p.start(program, {});
+        return p.waitForStarted(5000);
+    };
+
+    QProcess first;
+    QVERIFY(start(first));
+    QTest::qWait(800);   // it has claimed the workstation and sits at the splash
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(start(second));
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(t.elapsed() < 3000);
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+    QVERIFY(second.readAllStandardError().isEmpty());
+
+    QTest::qWait(2500);   // past the splash: the first waits at the login
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+
+    // Once the first copy is gone, even killed, the next start runs.
+    QProcess third;
+    QVERIFY(start(third));
+    QVERIFY(!third.waitForFinished(1500));
+    third.kill();
+    QVERIFY(third.waitForFinished(5000));
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
