@@ -117,44 +117,38 @@ void RecordColumn::pushNull()
 
 void RecordColumn::pushInt(qint64 v)
 {
-    if (mKind == Kind::Double) {
-        mNull.push_back(false);
-        mDoubles.push_back(double(v));
-    } else if (fits(Kind::Int)) {
-        mNull.push_back(false);
-        mInts.push_back(v);
-    } else {
-        mNull.push_back(false);
-        mVars.emplace_back(v);
-    }
+    if (mKind == Kind::Double) mDoubles.push_back(double(v));
+    else if (fits(Kind::Int)) mInts.push_back(v);
+    else mVars.emplace_back(v);
+    mNull.push_back(false);
 }
 
 void RecordColumn::pushDouble(double v)
 {
-    mNull.push_back(false);
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
+    mNull.push_back(false);
 }
 
 void RecordColumn::pushDate(const QDate& v)
 {
     if (!v.isValid()) { pushNull(); return; }
-    mNull.push_back(false);
     if (fits(Kind::Date)) mInts.push_back(v.toJulianDay());
     else mVars.emplace_back(v);
+    mNull.push_back(false);
 }
 
 void RecordColumn::pushDateTime(const QDateTime& v)
 {
     if (!v.isValid()) { pushNull(); return; }
-    mNull.push_back(false);
     if (fits(Kind::DateTime)) mInts.push_back(wallClockMs(v));
     else mVars.emplace_back(v);
+    mNull.push_back(false);
 }
 
 void RecordColumn::appendChars(const char16_t* s, int len)
 {
-    // Called with the column in Text kind and mNull already extended.
+    // Called with the column in Text kind, before mNull is extended for the new row.
     const size_t n = mTextLen.size();
     if (n > 0 && mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
         (len == 0 || std::memcmp(mChars.data() + mTextPos[n - 1], s, size_t(len) * sizeof(char16_t)) == 0)) {
@@ -171,15 +165,15 @@ void RecordColumn::pushText(const char16_t* s, int len)
 {
     if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
         if (mChars.size() + size_t(len) < std::numeric_limits<quint32>::max()) {
-            mNull.push_back(false);
             appendChars(s, len);
+            mNull.push_back(false);
             return;
         }
         toVariantKind();
     }
     fits(Kind::Text);   // switches to Variant storage for a mixed column
-    mNull.push_back(false);
     mVars.emplace_back(QString(reinterpret_cast<const QChar*>(s), len));
+    mNull.push_back(false);
 }
 
 void RecordColumn::pushText(const QString& v)
@@ -220,9 +214,9 @@ void RecordColumn::push(const QVariant& v)
     default: break;
     }
     if (v.metaType() == QMetaType::fromType<Currency>()) { pushDouble(v.value<Currency>().toDouble()); return; }
-    mNull.push_back(false);
     fits(Kind::Variant);
     mVars.push_back(v);
+    mNull.push_back(false);
 }
 
 void RecordColumn::reserve(int n)

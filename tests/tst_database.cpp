@@ -1,0 +1,542 @@
+// The database layer on both engines: the helpers and their boxes, record sets, keys and transactions.
+#include "Connection.h"
+#include "OdbcConnection.h"
+#include "RecordSetModel.h"
+#include "SqlCipherConnection.h"
+#include "TestDb.h"
+#include "mDatabase.h"
+#include "platform/MsgBox.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Engine = TestDb::Engine;
+Q_DECLARE_METATYPE(TestDb::Engine)
+
+namespace {
+
+const QString kWriteError = QStringLiteral("更新数据库时出现系统错误，错误信息：");
+const QString kReadError = QStringLiteral("读取数据库时出现系统错误，错误信息：");
+
+void addEngines()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+// One Sale row; returns its key.
+qint64 addSale(const QString& detail, const Currency& money = Currency(), const QDate& day = QDate(2026, 12, 5),
+               const QString& finish = QStringLiteral("0"))
+{
+    return ExecuteInsert(Sql("INSERT INTO Sale(CustomerID,TotalMoney,InMoney,Detail,CreateDate,FinishFlag) "
+                             "VALUES(?,?,?,?,?,?)",
+                             {1, money.toVariant(), Currency().toVariant(), detail, day, finish}));
+}
+
+qint64 addCustomer(const QString& address, qint64 account, const QString& name = QString())
+{
+    return ExecuteInsert(Sql("INSERT INTO Customer(Name,Account,Address,Phone,CreateDate) VALUES(?,?,?,?,?)",
+                             {name, account, address, QStringLiteral("5551234"), QDate(2026, 1, 2)}));
+}
+
+int boxes() { return int(MsgBox::recorded().size()); }
+
+// The one box recorded since the last clear starts with prefix, with the critical icon and "系统错误".
+bool oneErrorBox(const QString& prefix)
+{
+    const auto& r = MsgBox::recorded();
+    if (r.size() != 1) {
+        qWarning("expected one box, got %d", int(r.size()));
+        for (const auto& b : r) qWarning("  %s", qPrintable(b.text));
+        return false;
+    }
+    return r[0].text.startsWith(prefix) && r[0].text.size() > prefix.size() && r[0].icon == MsgBox::Critical &&
+           r[0].title == QStringLiteral("系统错误");
+}
+
+qint64 countOf(const QString& table)
+{
+    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT COUNT(*) AS N FROM ") + table));
+    return rs ? rs->toInt(QStringLiteral("N")) : -1;
+}
+
+// A second connection to the database behind gConnection.
+std::unique_ptr<Connection> secondConnection(Engine engine)
+{
+    DbError e;
+    if (engine == Engine::SQLite) {
+        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");   // the file behind the connection
+        if (!rs) return nullptr;
+        return SqlCipherConnection::open(rs->text(QStringLiteral("file")), TestDb::sqlitePassword(), &e);
+    }
+    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
+    if (!rs) return nullptr;
+    return OdbcConnection::open(TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
+}
+
+}  // namespace
+
+class tst_database : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MsgBox::startRecording(); }
+    void init() { MsgBox::clearRecorded(); }
+    void cleanupTestCase() { gConnection.reset(); MsgBox::stopRecording(); }
+
+    void valuesRoundTrip_data() { addEngines(); }
+    void valuesRoundTrip();
+    void failuresShowTheBoxes_data() { addEngines(); }
+    void failuresShowTheBoxes();
+    void transactions_data() { addEngines(); }
+    void transactions();
+    void ownKeysUnderTwoConnections_data() { addEngines(); }
+    void ownKeysUnderTwoConnections();
+    void lookups_data() { addEngines(); }
+    void lookups();
+    void customerByAccount_data() { addEngines(); }
+    void customerByAccount();
+    void settings_data() { addEngines(); }
+    void settings();
+    void recordSetCursor_data() { addEngines(); }
+    void recordSetCursor();
+    void recordSetUpdate_data() { addEngines(); }
+    void recordSetUpdate();
+    void dialect_data() { addEngines(); }
+    void dialect();
+
+    void noConnection();
+    void sqliteOpen();
+    void baseTable_data();
+    void baseTable();
+    void modelAndMemory();
+};
+
+void tst_database::valuesRoundTrip()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const QString quoted = QStringLiteral("O'Brien \"老王\" 北京市朝阳区'一号'");
+    const qint64 id = addCustomer(quoted, 7, QStringLiteral("张三"));
+    QVERIFY(id > 0);
+    QCOMPARE(GetFieldByID(id, "Customer", "Address"), quoted);
+    QVERIFY(!IsUniqueValue("Customer", "Address", quoted, 0));
+
+    // Amounts keep their four decimals; a settled balance compares equal to zero in SQL.
+    const QList<Currency> amounts = {Currency::fromRaw(123456), Currency(), -Currency::fromRaw(55000),
+                                     Currency::fromRaw(Q_INT64_C(999999999999)), Currency::fromRaw(1)};
+    for (const Currency& a : amounts) {
+        const qint64 sale = ExecuteInsert(Sql("INSERT INTO Sale(TotalMoney,InMoney,CreateDate) VALUES(?,?,?)",
+                                              {a.toVariant(), a.toVariant(), QDate(2026, 2, 28)}));
+        QVERIFY(sale > 0);
+        RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM Sale WHERE ID=?", {sale}));
+        QVERIFY(rs && rs->RecordCount() == 1);
+        QCOMPARE(rs->amount("TotalMoney"), a);
+        QCOMPARE(rs->value("CreateDate"), QVariant(QDate(2026, 2, 28)));
+    }
+    RecordSetPtr owed = OpenRecordset(Sql("SELECT COUNT(*) AS N FROM Sale WHERE TotalMoney-InMoney=?", {0}));
+    QVERIFY(owed);
+    QCOMPARE(owed->toInt("N"), qint64(amounts.size()));
+
+    // A moment keeps its time; a null stays null.
+    const QDateTime at(QDate(2026, 12, 31), QTime(23, 59, 58));
+    const qint64 call = ExecuteInsert(Sql("INSERT INTO Call(PhoneNumber,CreateDate) VALUES(?,?)", {QVariant(), at}));
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM Call WHERE ID=?", {call}));
+    QVERIFY(rs);
+    QCOMPARE(rs->value("createdate").toDateTime(), at);
+    QVERIFY(rs->isNull("PhoneNumber"));
+    QCOMPARE(boxes(), 0);
+}
+
+void tst_database::failuresShowTheBoxes()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    QVERIFY(!ExecuteSQL("UPDATE NoSuchTable SET A=1"));
+    QVERIFY(oneErrorBox(kWriteError));
+    MsgBox::clearRecorded();
+    QCOMPARE(ExecuteInsert(Sql("INSERT INTO NoSuchTable(A) VALUES(?)", {1})), qint64(-1));
+    QVERIFY(oneErrorBox(kWriteError));
+    MsgBox::clearRecorded();
+    QVERIFY(!OpenRecordset("SELECT NoSuchColumn FROM Sale"));
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+    // A statement that matches no row succeeds and says so.
+    qint64 changed = -1;
+    QVERIFY(ExecuteSQL(Sql("DELETE FROM Sale WHERE ID=?", {-5}), &changed));
+    QCOMPARE(changed, qint64(0));
+    QCOMPARE(boxes(), 0);
+}
+
+void tst_database::transactions()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    QVERIFY(gConnection->BeginTrans());
+    QVERIFY(gConnection->inTransaction());
+    QVERIFY(addSale("rolled back") > 0);
+    QVERIFY(ExecuteSQL(Sql("UPDATE Station SET Name=?", {QStringLiteral("改名")})));
+    QCOMPARE(countOf("Sale"), qint64(1));   // the helpers run inside the caller's transaction
+    QVERIFY(gConnection->RollbackTrans());
+    QVERIFY(!gConnection->inTransaction());
+    QCOMPARE(countOf("Sale"), qint64(0));
+    QCOMPARE(GetFieldByID(1, "Station", "Name"), QStringLiteral("总站"));
+
+    QVERIFY(gConnection->BeginTrans());
+    QVERIFY(addSale("kept") > 0);
+    QVERIFY(gConnection->CommitTrans());
+    QCOMPARE(countOf("Sale"), qint64(1));
+    QCOMPARE(boxes(), 0);
+}
+
+void tst_database::ownKeysUnderTwoConnections()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    std::unique_ptr<Connection> other = secondConnection(engine);
+    QVERIFY(other);
+    auto insertOn = [](Connection* c, const QString& who) {
+        QString error;
+        const qint64 id = c->insert(Sql("INSERT INTO Sale(Detail,CreateDate) VALUES(?,?)", {who, QDate(2026, 1, 1)}),
+                                    &error);
+        if (id < 0) qWarning("%s", qPrintable(error));
+        return id;
+    };
+    const bool holdTransaction = engine == Engine::PostgreSQL;   // SQLite writers queue on the file lock
+    if (holdTransaction) QVERIFY(gConnection->BeginTrans());
+    QList<QPair<qint64, QString>> keys;
+    for (int round = 0; round < 3; ++round) {
+        keys << qMakePair(insertOn(gConnection.get(), QStringLiteral("mine")), QStringLiteral("mine"));
+        keys << qMakePair(insertOn(other.get(), QStringLiteral("other")), QStringLiteral("other"));
+    }
+    if (holdTransaction) QVERIFY(gConnection->CommitTrans());
+    QSet<qint64> seen;
+    for (const auto& k : keys) {
+        QVERIFY(k.first > 0);
+        QVERIFY(!seen.contains(k.first));
+        seen.insert(k.first);
+        QCOMPARE(GetFieldByID(k.first, "Sale", "Detail"), k.second);
+    }
+    QCOMPARE(boxes(), 0);
+}
+
+void tst_database::lookups()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    // GetSumValue: whole numbers, halves to even; no rows give 0.
+    QCOMPARE(GetSumValue("Sale", Sql(), "TotalMoney"), qint64(0));
+    addSale("a", Currency::fromRaw(10002500));   // 1000.25
+    addSale("b", Currency::fromRaw(2342500));    // 234.25
+    QCOMPARE(GetSumValue("Sale", Sql(), "TotalMoney"), qint64(1234));
+    addSale("c", Currency::fromInt(1), QDate(2026, 12, 6));
+    QCOMPARE(GetSumValue("Sale", Sql(), "TotalMoney"), qint64(1236));   // 1235.5
+    QCOMPARE(GetSumValue("Sale", Sql(" WHERE CreateDate=?", {QDate(2026, 12, 6)}), "TotalMoney"), qint64(1));
+    QCOMPARE(GetSumValue("Sale", Sql(" WHERE Detail=?", {QStringLiteral("none")}), "TotalMoney"), qint64(0));
+    QCOMPARE(boxes(), 0);
+    QCOMPARE(GetSumValue("Sale", Sql(" WHERE NoSuchColumn=1"), "TotalMoney"), qint64(0));
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+
+    // GetMinValue: an empty table gives 0.
+    QCOMPARE(GetMinValue("Sender", "ID"), qint64(0));
+    QCOMPARE(GetMinValue("Station", "ID"), qint64(1));
+
+    // GetFieldByID: missing row, null value and unknown field give "" without a box; numbers as plain text.
+    const qint64 sale = addSale(QString(), Currency::fromRaw(125000));
+    QCOMPARE(GetFieldByID(sale, "Sale", "TotalMoney"), QStringLiteral("12.5"));
+    QCOMPARE(GetFieldByID(sale, "Sale", "CustomerID"), QStringLiteral("1"));
+    QCOMPARE(GetFieldByID(sale, "Sale", "Detail"), QString());
+    QCOMPARE(GetFieldByID(99999, "Sale", "Detail"), QString());
+    QCOMPARE(GetFieldByID(sale, "Sale", "NoSuchField"), QString());
+    QCOMPARE(boxes(), 0);
+    QCOMPARE(GetFieldByID(sale, "NoSuchTable", "Detail"), QString());
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+
+    // IsUniqueValue: kind 0 text as typed, 1 and 3 numbers, other kinds the read-error box and false.
+    addCustomer(QStringLiteral("解放路1号"), 1001);
+    QVERIFY(!IsUniqueValue("Customer", "Address", QStringLiteral("解放路1号"), 0));
+    QVERIFY(IsUniqueValue("Customer", "Address", QStringLiteral("解放路1号 "), 0));
+    QVERIFY(IsUniqueValue("Customer", "Address", QStringLiteral("it's new"), 0));
+    QVERIFY(!IsUniqueValue("Customer", "Account", QStringLiteral("1001"), 1));
+    QVERIFY(!IsUniqueValue("Customer", "Account", QStringLiteral("1001"), 3));
+    QVERIFY(IsUniqueValue("Customer", "Account", QStringLiteral("1002"), 1));
+    QCOMPARE(boxes(), 0);
+    QVERIFY(!IsUniqueValue("Customer", "Account", QStringLiteral("1001"), 2));
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+    QVERIFY(!IsUniqueValue("Customer", "Account", QStringLiteral("1 or 1=1"), 1));
+    QVERIFY(oneErrorBox(kReadError));
+}
+
+void tst_database::customerByAccount()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const qint64 first = addCustomer(QStringLiteral("一号"), 500);
+    addCustomer(QStringLiteral("二号"), 500);
+    const qint64 third = addCustomer(QStringLiteral("三号"), 501);
+    QCOMPARE(GetCustomerIDByAccount("500"), first);   // shared account: the first row
+    QCOMPARE(GetCustomerIDByAccount(" 501 "), third);
+    QCOMPARE(GetCustomerIDByAccount("502"), qint64(0));
+    QCOMPARE(boxes(), 0);
+    QCOMPARE(GetCustomerIDByAccount(""), qint64(0));
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+    QCOMPARE(GetCustomerIDByAccount("500 or 1=1"), qint64(0));
+    QVERIFY(oneErrorBox(kReadError));
+}
+
+void tst_database::settings()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    QCOMPARE(GetSysValue("AutoDataRefresh"), QString());
+    SetSysValue("AutoDataRefresh", "1");
+    QCOMPARE(GetSysValue("AutoDataRefresh"), QStringLiteral("1"));
+    SetSysValue("AutoDataRefresh", "0");
+    SetSysValue("AreaCode", "010'");
+    QCOMPARE(GetSysValue("AutoDataRefresh"), QStringLiteral("0"));
+    QCOMPARE(GetSysValue("AreaCode"), QStringLiteral("010'"));
+    QCOMPARE(countOf("SysValue"), qint64(2));   // the second save updated, it did not add
+    // A row whose value is null reads as "" and is updated in place.
+    QVERIFY(ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES(?,?)", {QStringLiteral("NumberLen"), QVariant()})));
+    QCOMPARE(GetSysValue("NumberLen"), QString());
+    SetSysValue("NumberLen", "8");
+    QCOMPARE(GetSysValue("NumberLen"), QStringLiteral("8"));
+    QCOMPARE(countOf("SysValue"), qint64(3));
+    QCOMPARE(boxes(), 0);
+}
+
+void tst_database::recordSetCursor()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    RecordSetPtr empty = OpenRecordset("SELECT * FROM Sale");
+    QVERIFY(empty);
+    QCOMPARE(empty->RecordCount(), 0);
+    QVERIFY(empty->isBOF() && empty->isEOF());
+    QCOMPARE(empty->bookmark(), -1);
+    QVERIFY(!empty->value("ID").isValid());
+
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << addSale(QStringLiteral("单%1").arg(i), Currency::fromInt(i), QDate(2026, 3, 1 + i),
+                       i % 2 ? QStringLiteral("1") : QStringLiteral("0"));
+    RecordSetPtr rs = OpenRecordset("SELECT * FROM Sale ORDER BY ID");
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 5);
+    QVERIFY(!rs->isBOF() && !rs->isEOF());
+    QCOMPARE(rs->toInt("id"), ids[0]);   // field names without regard to case
+    QCOMPARE(rs->text("DETAIL"), QStringLiteral("单0"));
+    rs->MovePrevious();
+    QVERIFY(rs->isBOF());
+    QVERIFY(!rs->value("ID").isValid());
+    rs->MoveLast();
+    QCOMPARE(rs->toInt("ID"), ids[4]);
+    rs->MoveNext();
+    QVERIFY(rs->isEOF());
+    rs->MoveNext();
+    QVERIFY(rs->isEOF());
+    QVERIFY(rs->setAbsolutePosition(2));
+    const RecordSet::Bookmark mark = rs->bookmark();
+    QCOMPARE(rs->toInt("ID"), ids[2]);
+
+    // A clone shares the rows with its own position; a bookmark moves it to the same row.
+    RecordSetPtr clone = rs->Clone();
+    QCOMPARE(clone->toInt("ID"), ids[0]);
+    QVERIFY(clone->setBookmark(mark));
+    QCOMPARE(clone->toInt("ID"), ids[2]);
+    QCOMPARE(rs->toInt("ID"), ids[2]);
+
+    // Filter: booked rows only; a row outside the filter cannot be reached by its bookmark.
+    rs->setFilter("FinishFlag", QStringLiteral("1"));
+    QCOMPARE(rs->RecordCount(), 2);
+    QCOMPARE(rs->toInt("ID"), ids[1]);
+    QVERIFY(!rs->setBookmark(mark));
+    rs->setFilter("TotalMoney", 3);
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(rs->toInt("ID"), ids[3]);
+    rs->setFilter("NoSuchField", 3);
+    QVERIFY(rs->isEmpty() && rs->isEOF());
+    rs->clearFilter();
+    QCOMPARE(rs->RecordCount(), 5);
+    QVERIFY(rs->setBookmark(mark));
+    QCOMPARE(clone->RecordCount(), 5);   // the clone's filter is its own
+}
+
+void tst_database::recordSetUpdate()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const qint64 a = addSale("a");
+    const qint64 b = addSale("b");
+    RecordSetPtr rs = OpenRecordset("select * from sale order by ID");
+    QVERIFY(rs);
+    RecordSetPtr clone = rs->Clone();
+    rs->MoveNext();
+    rs->setValue("finishflag", QStringLiteral("1"));
+    rs->setValue("TotalMoney", Currency::fromRaw(12345).toVariant());
+    QCOMPARE(rs->text("FinishFlag"), QStringLiteral("1"));   // the new value shows before the update
+    QVERIFY(rs->Update());
+    QCOMPARE(GetFieldByID(b, "Sale", "FinishFlag"), QStringLiteral("1"));
+    QCOMPARE(GetFieldByID(a, "Sale", "FinishFlag"), QStringLiteral("0"));
+    QCOMPARE(GetFieldByID(b, "Sale", "TotalMoney"), QStringLiteral("1.2345"));
+    clone->MoveLast();
+    QCOMPARE(clone->text("FinishFlag"), QStringLiteral("1"));   // clones share the written row
+    QCOMPARE(clone->amount("TotalMoney"), Currency::fromRaw(12345));
+
+    // CancelUpdate drops the change.
+    rs->setValue("Detail", QStringLiteral("x"));
+    rs->CancelUpdate();
+    QCOMPARE(rs->text("Detail"), QStringLiteral("b"));
+    QCOMPARE(boxes(), 0);
+
+    // A row deleted meanwhile: the update fails with the box instead of reporting success.
+    QVERIFY(ExecuteSQL(Sql("DELETE FROM Sale WHERE ID=?", {b})));
+    rs->setValue("Detail", QStringLiteral("lost"));
+    QVERIFY(!rs->Update());
+    QVERIFY(oneErrorBox(kWriteError));
+    QCOMPARE(rs->text("Detail"), QStringLiteral("lost"));   // still pending, the set shows what was typed
+    rs->CancelUpdate();
+    QCOMPARE(rs->text("Detail"), QStringLiteral("b"));
+    MsgBox::clearRecorded();
+
+    // A query over two tables cannot be written back.
+    RecordSetPtr joined = OpenRecordset("SELECT Sale.ID, Station.Name FROM Sale, Station WHERE Sale.StationID=Station.ID");
+    QVERIFY(joined && joined->RecordCount() == 1);
+    joined->setValue("Name", QStringLiteral("x"));
+    QVERIFY(!joined->Update());
+    QVERIFY(oneErrorBox(kWriteError));
+    QCOMPARE(GetFieldByID(1, "Station", "Name"), QStringLiteral("总站"));
+}
+
+void tst_database::dialect()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const Dialect& d = gConnection->dialect();
+    QCOMPARE(d.engine(), engine == Engine::SQLite ? Dialect::Engine::SQLite : Dialect::Engine::PostgreSQL);
+    const qint64 dec = addSale("d", Currency(), QDate(2026, 12, 5));
+    const qint64 may = addSale("m", Currency(), QDate(2002, 5, 9));
+    auto label = [&](qint64 id) {
+        RecordSetPtr rs = OpenRecordset(
+            Sql(QStringLiteral("SELECT ") + d.monthLabel("CreateDate") + QStringLiteral(" AS L FROM Sale WHERE ID=?"), {id}));
+        return rs ? rs->text("L") : QStringLiteral("<failed>");
+    };
+    QCOMPARE(label(dec), QStringLiteral("2026年12月"));
+    QCOMPARE(label(may), QStringLiteral("2002年5月"));
+
+    ExecuteSQL(Sql("INSERT INTO Call(PhoneNumber,CreateDate) VALUES(?,?)",
+                   {QStringLiteral("123"), QDateTime(QDate(2026, 5, 9), QTime(8, 30))}));
+    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT ") + d.concat("PhoneNumber", "'号'") +
+                                            QStringLiteral(" AS T FROM Call WHERE ") + d.dayOf("CreateDate") + "=?",
+                                        {QDate(2026, 5, 9)}));
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(rs->text("T"), QStringLiteral("123号"));
+    QCOMPARE(boxes(), 0);
+
+    // The statement forms of a just-inserted row's key.
+    const QString ins = QStringLiteral("INSERT INTO Sale(Detail) VALUES(?)");
+    QCOMPARE(Dialect(Dialect::Engine::PostgreSQL).insertReturningId(ins), ins + QStringLiteral(" RETURNING ID"));
+    QCOMPARE(Dialect(Dialect::Engine::SQLServer).insertReturningId(ins),
+             QStringLiteral("INSERT INTO Sale(Detail) OUTPUT INSERTED.ID VALUES(?)"));
+    QCOMPARE(Dialect(Dialect::Engine::SQLite).insertReturningId(ins), QString());
+}
+
+void tst_database::noConnection()
+{
+    gConnection.reset();
+    QVERIFY(!ExecuteSQL("DELETE FROM Sale"));
+    QVERIFY(oneErrorBox(kWriteError));
+    MsgBox::clearRecorded();
+    QVERIFY(!OpenRecordset("SELECT * FROM Sale"));
+    QVERIFY(oneErrorBox(kReadError));
+    MsgBox::clearRecorded();
+    QCOMPARE(ExecuteInsert("INSERT INTO Sale(Detail) VALUES('x')"), qint64(-1));
+    QCOMPARE(GetSysValue("AutoDataRefresh"), QString());
+    QCOMPARE(GetMinValue("Station", "ID"), qint64(0));
+}
+
+void tst_database::sqliteOpen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Dorvex.db");
+    DbError e;
+    // A missing file is never created.
+    QVERIFY(!SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e));
+    QVERIFY(e.number != 0 && !e.description.isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(TestDb::createSqliteFile(path));
+    e = DbError();
+    QVERIFY(!SqlCipherConnection::open(path, "wrong password", &e));
+    QCOMPARE(e.number, 26L);   // SQLITE_NOTADB
+    QVERIFY(SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e));
+    // The file is encrypted: no readable SQLite header, no readable texts.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains(QStringLiteral("管理员").toUtf8()));
+}
+
+void tst_database::baseTable_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << "select * from Sale where ID=1" << "Sale";
+    QTest::newRow("case and order") << "SELECT a,b FROM sysvalue ORDER BY a" << "sysvalue";
+    QTest::newRow("alias") << "select s.* from Sale s where s.ID=?" << "Sale";
+    QTest::newRow("comma join") << "select * from Sale, Customer where Sale.CustomerID=Customer.ID" << "";
+    QTest::newRow("join") << "select * from Sale inner join Customer on 1=1" << "";
+    QTest::newRow("from in a text") << "select 'a from b' as x, ID from Sale" << "Sale";
+    QTest::newRow("subquery in select") << "select (select max(ID) from Call) as M, ID from Sale" << "Sale";
+    QTest::newRow("derived table") << "select * from (select * from Sale) t" << "";
+    QTest::newRow("no from") << "select 1" << "";
+}
+
+void tst_database::baseTable()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, table);
+    QCOMPARE(RecordTable::baseTableOf(query), table);
+}
+
+void tst_database::modelAndMemory()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    QVERIFY(gConnection->BeginTrans());
+    const int rows = 3000;
+    for (int i = 0; i < rows; ++i)
+        addSale(i % 3 ? QString() : QStringLiteral("备注%1").arg(i), Currency::fromRaw(i * 1250), QDate(2026, 1, 1).addDays(i % 300),
+                i % 2 ? QStringLiteral("1") : QStringLiteral("0"));
+    QVERIFY(gConnection->CommitTrans());
+    RecordSetPtr rs = OpenRecordset("SELECT * FROM Sale ORDER BY ID");
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), rows);
+    QCOMPARE(rs->fieldCount(), 15);
+    const double perRow = double(rs->table().memoryBytes()) / rows;
+    QVERIFY2(perRow < 300, qPrintable(QString::number(perRow)));
+
+    RecordSetModel model(rs);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.columnCount(), 15);
+    const int money = rs->fieldIndex("TotalMoney");
+    const int day = rs->fieldIndex("CreateDate");
+    QCOMPARE(model.data(model.index(3, money)).toString(), QStringLiteral("0.375"));
+    QCOMPARE(model.data(model.index(3, day)).toString(), QStringLiteral("2026-01-04"));
+    QCOMPARE(model.data(model.index(3, day), Qt::EditRole), QVariant(QDate(2026, 1, 4)));
+    QCOMPARE(model.data(model.index(1, rs->fieldIndex("Detail"))).toString(), QString());
+    model.setHeaderCaption("TotalMoney", QStringLiteral("应收金额"));
+    QCOMPARE(model.headerData(money, Qt::Horizontal).toString(), QStringLiteral("应收金额"));
+    QCOMPARE(model.headerData(money, Qt::Horizontal, RecordSetModel::FieldNameRole).toString(),
+             QStringLiteral("TotalMoney"));
+    rs->setFilter("FinishFlag", QStringLiteral("1"));
+    model.refresh();
+    QCOMPARE(model.rowCount(), rows / 2);
+}
+
+QTEST_MAIN(tst_database)
+#include "tst_database.moc"
