@@ -440,7 +440,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     mView->viewport()->installEventFilter(this);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The view and footer read the column table while they go; they go first.
+    delete mFooter;
+    delete mView;
+    delete mModel;
+}
 
 void DataGrid::setCaption(const QString& text)
 {

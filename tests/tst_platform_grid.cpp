@@ -1,0 +1,651 @@
+// The list grid: columns and formats, headings and their arrow, row styles, the footer row kept under
+// its columns, bookmarks and row moves, double-clicks, printing to PDF with page texts, and the refusals
+// when no printer is installed.
+#include "DataGrid.h"
+#include "GridPrinter.h"
+#include "MsgBox.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A model with the fields ID, Address, TotalMoney, CreateDate (header texts are the field names).
+std::unique_ptr<QStandardItemModel> makeModel(int rows)
+{
+    auto m = std::make_unique<QStandardItemModel>(rows, 4);
+    m->setHorizontalHeaderLabels({"ID", "Address", "TotalMoney", "CreateDate"});
+    for (int r = 0; r < rows; ++r) {
+        m->setData(m->index(r, 0), r + 1);
+        m->setData(m->index(r, 1), QStringLiteral("地址%1").arg(r + 1));
+        m->setData(m->index(r, 2), 1234.5 + r);
+        m->setData(m->index(r, 3), QDate(2024, 3, 1).addDays(r));
+    }
+    return m;
+}
+
+void addLedgerColumns(DataGrid& g)
+{
+    g.addColumn("ID", "单据号", 900, Qt::AlignRight);
+    g.addColumn("createdate", "日期", 1300);
+    DataGrid::Column money;
+    money.field = "TotalMoney";
+    money.caption = "应收金额";
+    money.width = 1200;
+    money.alignment = Qt::AlignRight;
+    money.numberFormat = "#,##0.00";
+    g.addColumn(money);
+    g.addColumn("Address", "客户地址", 3000);
+}
+
+// A light model of many rows: no storage, values computed from the row.
+class BigModel : public QAbstractTableModel {
+public:
+    explicit BigModel(int rows) : mRows(rows) {}
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : mRows; }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        return i.column() == 0 ? QVariant(i.row() + 1) : QVariant(QStringLiteral("行%1").arg(i.row()));
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        return s == 0 ? QStringLiteral("ID") : QStringLiteral("Name");
+    }
+
+private:
+    int mRows;
+};
+
+// Qt's PDF writer names each glyph by the lowest code point that the font maps to it, and the Noto CJK
+// fonts draw the radicals (⻚, ⼀, ⼾) with the glyph of the ideograph (页, 一, 户), so the text read back
+// holds the radical where the page shows the ideograph. Map each radical back through the font.
+QString unifyRadicals(QString s)
+{
+    static const QHash<char16_t, char16_t> back = [] {
+        QHash<char16_t, char16_t> out;
+        for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC"}) {
+            QFont f(QString::fromLatin1(family));
+            f.setPixelSize(12);
+            const QRawFont raw = QRawFont::fromFont(f);
+            QHash<quint32, char16_t> byGlyph;
+            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c) {
+                const auto g = raw.glyphIndexesForString(QString(QChar(c)));
+                if (!g.isEmpty() && g[0] && !byGlyph.contains(g[0])) byGlyph.insert(g[0], c);
+            }
+            for (char16_t r = 0x2E80; r <= 0x2FDF; ++r) {
+                const auto g = raw.glyphIndexesForString(QString(QChar(r)));
+                if (!g.isEmpty() && g[0] && byGlyph.contains(g[0]) && !out.contains(r)) out.insert(r, byGlyph[g[0]]);
+            }
+        }
+        return out;
+    }();
+    for (QChar& c : s) c = QChar(back.value(c.unicode(), c.unicode()));
+    return s;
+}
+
+QStringList pdfPages(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    QStringList pages = unifyRadicals(QString::fromUtf8(p.readAllStandardOutput())).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+}
+
+QColor pixelAtRow(DataGrid& g, int row, int col)
+{
+    QTableView* v = g.view();
+    QRect r = v->visualRect(g.displayModel()->index(row, col));
+    QImage img = v->viewport()->grab().toImage();
+    return img.pixelColor(r.left() + 2, r.center().y());   // a corner of the cell, away from its text
+}
+
+}  // namespace
+
+class tst_PlatformGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { GridPrinter::setPrinterProbe(nullptr); Modal::setHandler(nullptr); }
+    void cleanup() { GridPrinter::setPrinterProbe(nullptr); Modal::setHandler(nullptr); MsgBox::stopRecording(); }
+
+    void columnsMapFieldsAndFormat_data();
+    void columnsMapFieldsAndFormat();
+    void columnLayoutAndCaption();
+    void headingClickAndSortArrow();
+    void rowMovesAtBothEnds();
+    void bookmarks();
+    void rowStylesAndHighlight();
+    void doubleClick();
+    void footerFollowsColumns();
+    void pageSections_data();
+    void pageSections();
+    void printsTwoPagesToPdf_data();
+    void printsTwoPagesToPdf();
+    void previewDialog();
+    void noPrinterFails();
+    void millionRows();
+};
+
+void tst_PlatformGrid::columnsMapFieldsAndFormat_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain double keeps its digits") << QVariant(12345.6789) << "" << "12345.6789";
+    QTest::newRow("two decimals") << QVariant(3.0) << "0.00" << "3.00";
+    QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("negative grouped") << QVariant(-1234.5) << "#,##0.00" << "-1,234.50";
+    QTest::newRow("optional decimals") << QVariant(2.5) << "0.##" << "2.5";
+    QTest::newRow("optional decimals whole") << QVariant(2.0) << "0.##" << "2";
+    QTest::newRow("whole number") << QVariant(7.6) << "0" << "8";
+    QTest::newRow("decimal text") << QVariant(QStringLiteral("12.5000")) << "0.00" << "12.50";
+    QTest::newRow("plain text") << QVariant(QStringLiteral("abc")) << "0.00" << "abc";
+    QTest::newRow("date default") << QVariant(QDate(2024, 3, 9)) << "" << "2024-03-09";
+    QTest::newRow("date pattern") << QVariant(QDate(2024, 3, 9)) << "yyyy年M月d日" << "2024年3月9日";
+    QTest::newRow("null") << QVariant() << "0.00" << "";
+}
+
+void tst_PlatformGrid::columnsMapFieldsAndFormat()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QStandardItemModel m(1, 2);
+    m.setHorizontalHeaderLabels({"ID", "Value"});
+    m.setData(m.index(0, 1), value);
+    DataGrid g;
+    DataGrid::Column c;
+    c.field = "VALUE";   // fields are matched without regard to letter case
+    c.numberFormat = format;
+    g.addColumn(c);
+    g.setModel(&m);
+    QCOMPARE(g.text(0, 0), shown);
+    QCOMPARE(g.text(0), shown);   // the current row is the first
+}
+
+void tst_PlatformGrid::columnLayoutAndCaption()
+{
+    auto m = makeModel(3);
+    DataGrid g;
+    QCOMPARE(g.objectName(), QStringLiteral("dbgMain"));
+    addLedgerColumns(g);
+    g.addColumn("NoSuchField", "备注", 600);
+    g.setModel(m.get());
+    g.setCaption(":::销售单据列表:::");
+    QVERIFY(!g.captionBar()->isHidden());
+    QCOMPARE(g.captionBar()->text(), QStringLiteral(":::销售单据列表:::"));
+
+    QAbstractItemModel* d = g.displayModel();
+    QCOMPARE(d->columnCount(), 5);
+    QCOMPARE(d->headerData(3, Qt::Horizontal).toString(), QStringLiteral("客户地址"));
+    QCOMPARE(g.text(1, 0), QStringLiteral("2"));
+    QCOMPARE(g.text(1, 1), QStringLiteral("2024-03-02"));
+    QCOMPARE(g.text(1, 2), QStringLiteral("1,235.50"));
+    QCOMPARE(g.text(1, 3), QStringLiteral("地址2"));
+    QCOMPARE(g.text(1, 4), QString());                 // unknown field: empty, no failure
+    QCOMPARE(g.value(1, 2).toDouble(), 1235.5);        // the model's own value
+    QVERIFY(d->data(d->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+
+    // Widths in twips; hiding a column; read-only.
+    QCOMPARE(g.columnWidthPixels(3), g.twipsToPixels(3000));
+    g.setColumnVisible(4, false);
+    QVERIFY(g.view()->isColumnHidden(4));
+    QCOMPARE(g.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!(d->flags(d->index(0, 0)) & Qt::ItemIsEditable));
+
+    // Clearing the layout and defining again.
+    g.clearColumns();
+    QCOMPARE(d->columnCount(), 0);
+    g.addColumn("Address", "地址", 2000);
+    QCOMPARE(g.text(0, 0), QStringLiteral("地址1"));
+}
+
+void tst_PlatformGrid::headingClickAndSortArrow()
+{
+    auto m = makeModel(5);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    g.resize(700, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    QSignalSpy spy(&g, &DataGrid::HeadClick);
+    QHeaderView* hh = g.heading();
+    QTest::mouseClick(hh->viewport(), Qt::LeftButton, {}, QPoint(hh->sectionViewportPosition(2) + 10, hh->height() / 2));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), 2);
+    QCOMPARE(g.Bookmark(), 0);   // a heading click leaves the current row alone
+
+    const QImage up = DataGrid::arrowPicture(true).toImage();
+    const QImage down = DataGrid::arrowPicture(false).toImage();
+    QVERIFY(up != down);
+    g.ShowSortIcon(2, true);
+    QCOMPARE(g.headingPicture(2).toImage(), up);
+    QVERIFY(!g.displayModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
+    g.ShowSortIcon(0, false);
+    QCOMPARE(g.headingPicture(0).toImage(), down);
+    for (int c : {1, 2, 3}) {
+        QVERIFY(g.headingPicture(c).isNull());
+        QVERIFY(g.displayModel()->headerData(c, Qt::Horizontal, Qt::DecorationRole).isNull());
+    }
+    g.clearHeadingPictures();
+    QVERIFY(g.headingPicture(0).isNull());
+}
+
+void tst_PlatformGrid::rowMovesAtBothEnds()
+{
+    auto m = makeModel(3);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    QCOMPARE(g.Bookmark(), 0);
+    QVERIFY(!g.isBOF() && !g.isEOF());
+
+    g.MovePrevious();   // before the first row
+    QVERIFY(g.isBOF());
+    QVERIFY(!g.isEOF());
+    QCOMPARE(g.Bookmark(), -1);
+    QVERIFY(g.view()->selectionModel()->selectedRows().isEmpty());
+    g.MovePrevious();   // stays there
+    QVERIFY(g.isBOF());
+    g.MoveNext();
+    QCOMPARE(g.Bookmark(), 0);
+
+    g.MoveLast();
+    QCOMPARE(g.Bookmark(), 2);
+    g.MoveNext();       // past the last row
+    QVERIFY(g.isEOF());
+    QVERIFY(!g.isBOF());
+    QCOMPARE(g.Bookmark(), -1);
+    QCOMPARE(g.text(0), QString());
+    QVERIFY(g.view()->selectionModel()->selectedRows().isEmpty());
+    g.MoveNext();       // nothing beyond
+    QVERIFY(g.isEOF());
+    g.MovePrevious();   // back onto the last row
+    QCOMPARE(g.Bookmark(), 2);
+
+    // The main window's next-row command: next, or the last row once past the end.
+    auto nextRow = [&] { if (!g.isEOF()) g.MoveNext(); else g.MoveLast(); };
+    nextRow();
+    QVERIFY(g.isEOF());
+    nextRow();
+    QCOMPARE(g.Bookmark(), 2);
+    auto previousRow = [&] { if (!g.isBOF()) g.MovePrevious(); else g.MoveFirst(); };
+    g.MoveFirst();
+    previousRow();
+    QVERIFY(g.isBOF());
+    previousRow();
+    QCOMPARE(g.Bookmark(), 0);
+
+    // An empty grid is at both ends and no move fails.
+    QStandardItemModel empty(0, 4);
+    empty.setHorizontalHeaderLabels({"ID", "Address", "TotalMoney", "CreateDate"});
+    g.setModel(&empty);
+    QVERIFY(g.isBOF() && g.isEOF());
+    g.MoveNext(); g.MovePrevious(); g.MoveFirst(); g.MoveLast();
+    QVERIFY(g.isBOF() && g.isEOF());
+    QCOMPARE(g.Bookmark(), -1);
+}
+
+void tst_PlatformGrid::bookmarks()
+{
+    auto m = makeModel(10);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(m.get());
+    QSignalSpy moved(&g, &DataGrid::RowColChange);
+
+    QVERIFY(g.setBookmark(7));
+    QCOMPARE(g.Bookmark(), 7);
+    QCOMPARE(g.text(0), QStringLiteral("8"));
+    QCOMPARE(g.view()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(g.view()->selectionModel()->selectedRows().at(0).row(), 7);
+    QCOMPARE(moved.count(), 1);
+
+    QVERIFY(!g.setBookmark(10));   // no such row: nothing changes
+    QVERIFY(!g.setBookmark(-1));
+    QCOMPARE(g.Bookmark(), 7);
+
+    // A click on a row makes it current.
+    QTableView* v = g.view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g.displayModel()->index(3, 1)).center());
+    QCOMPARE(g.Bookmark(), 3);
+    QVERIFY(!g.isBOF() && !g.isEOF());
+
+    // Refresh: a new result is bound; the kept bookmark is given back when it fits, else the first row stays.
+    const int kept = g.Bookmark();
+    auto fewer = makeModel(2);
+    g.setModel(fewer.get());
+    QCOMPARE(g.Bookmark(), 0);
+    QVERIFY(!g.setBookmark(kept));
+    QCOMPARE(g.Bookmark(), 0);
+    auto more = makeModel(20);
+    g.setModel(more.get());
+    QVERIFY(g.setBookmark(kept));
+    QCOMPARE(g.Bookmark(), 3);
+
+    // A reset of the bound model itself (a requery) also starts at the first row.
+    more->removeRows(0, 20);
+    QCOMPARE(g.Bookmark(), -1);
+    QVERIFY(g.isBOF() && g.isEOF());
+}
+
+void tst_PlatformGrid::rowStylesAndHighlight()
+{
+    auto m = makeModel(6);
+    DataGrid g;
+    addLedgerColumns(g);
+    QVector<int> asked;
+    g.setRowStyleCallback([&](int bookmark, DataGrid::RowStyle& st) {
+        asked << bookmark;
+        if (bookmark == 2) st.foreground = QColor(0, 0, 255);
+        if (bookmark == 3) st.background = QColor(224, 224, 224);
+    });
+    g.setModel(m.get());
+    g.resize(700, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    QAbstractItemModel* d = g.displayModel();
+    QCOMPARE(d->data(d->index(2, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+    QVERIFY(!d->data(d->index(2, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(d->data(d->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(224, 224, 224));
+    QVERIFY(!d->data(d->index(4, 0), Qt::ForegroundRole).isValid());
+    QCOMPARE(g.rowStyle(2).foreground, QColor(0, 0, 255));
+
+    // What is painted: the grey row, the light green current row across its width, a plain row.
+    QVERIFY(near(pixelAtRow(g, 3, 0), QColor(224, 224, 224)));
+    QVERIFY(near(pixelAtRow(g, 0, 0), QColor(198, 225, 176)));
+    QVERIFY(near(pixelAtRow(g, 0, 3), QColor(198, 225, 176)));
+    QVERIFY(!near(pixelAtRow(g, 4, 0), QColor(224, 224, 224)));
+    QVERIFY(!near(pixelAtRow(g, 4, 0), QColor(198, 225, 176)));
+
+    // The style is asked afresh when the grid is drawn again (the window's data may have changed).
+    asked.clear();
+    g.view()->viewport()->repaint();
+    QVERIFY(asked.contains(3));
+}
+
+void tst_PlatformGrid::doubleClick()
+{
+    auto m = makeModel(4);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy spy(&g, &DataGrid::DblClick);
+    QTableView* v = g.view();
+    const QPoint p = v->visualRect(g.displayModel()->index(2, 0)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(g.Bookmark(), 2);
+
+    QStandardItemModel empty(0, 4);
+    empty.setHorizontalHeaderLabels({"ID", "Address", "TotalMoney", "CreateDate"});
+    g.setModel(&empty);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(20, 20));   // also on an empty grid
+    QCOMPARE(spy.count(), 2);
+}
+
+void tst_PlatformGrid::footerFollowsColumns()
+{
+    auto m = makeModel(5);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    g.setFooterVisible(true);
+    g.setFooterText(1, "合      计");
+    g.setFooterText(2, "6185.00");
+    g.resize(500, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.footerText(1), QStringLiteral("合      计"));
+    QVERIFY(g.footerVisible());
+
+    QHeaderView* hh = g.heading();
+    QWidget* footer = g.footer();
+    auto inStep = [&](int col) {
+        const QRect cell = g.footerCellRect(col);
+        const int headLeft = hh->viewport()->mapToGlobal(QPoint(hh->sectionViewportPosition(col), 0)).x();
+        if (footer->mapToGlobal(cell.topLeft()).x() != headLeft || cell.width() != hh->sectionSize(col)) {
+            qWarning() << "column" << col << "footer" << footer->mapToGlobal(cell.topLeft()).x() << cell.width()
+                       << "heading" << headLeft << hh->sectionSize(col);
+            return false;
+        }
+        return true;
+    };
+    auto allInStep = [&] {
+        for (int c = 0; c < g.columnCount(); ++c)
+            if (!inStep(c)) return false;
+        return true;
+    };
+    QVERIFY(allInStep());
+
+    hh->resizeSection(1, 200);   // the user drags a column border
+    QApplication::processEvents();
+    QCOMPARE(g.footerCellRect(1).width(), 200);
+    QVERIFY(allInStep());
+
+    hh->moveSection(3, 0);       // the user moves the address column to the front
+    QApplication::processEvents();
+    QVERIFY(allInStep());
+    QCOMPARE(g.footerCellRect(3).left(), g.footerCellRect(0).left() - hh->sectionSize(3));
+
+    // The columns are wider than the grid: the horizontal scroll bar sits under the footer and scrolls both.
+    auto* bar = g.findChild<QScrollBar*>("hscroll");
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->geometry().top() >= footer->geometry().bottom());
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QCOMPARE(g.view()->horizontalScrollBar()->value(), bar->maximum());
+    QVERIFY(allInStep());
+
+    g.setColumnVisible(2, false);
+    QApplication::processEvents();
+    QVERIFY(g.footerCellRect(2).isEmpty());
+    for (int c : {0, 1, 3}) QVERIFY(inStep(c));
+}
+
+void tst_PlatformGrid::pageSections_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("centred title") << "\\t销售单据一览表" << QStringList{"", "销售单据一览表", ""};
+    QTest::newRow("page footer") << "\\t 第\\p页 共\\P页(2024-03-09 10:00:00打印) "
+                                 << QStringList{"", " 第3页 共12页(2024-03-09 10:00:00打印) ", ""};
+    QTest::newRow("three sections") << "左\\t中\\t右" << QStringList{"左", "中", "右"};
+    QTest::newRow("extra separator stays right") << "a\\tb\\tc\\td" << QStringList{"a", "b", "cd"};
+    QTest::newRow("tab character") << "a\tb" << QStringList{"a", "b", ""};
+    QTest::newRow("other backslash kept") << "C:\\x\\p" << QStringList{"C:\\x3", "", ""};
+    QTest::newRow("left only") << "第\\p页" << QStringList{"第3页", "", ""};
+}
+
+void tst_PlatformGrid::pageSections()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(GridPrinter::sections(text, 3, 12), expected);
+}
+
+void tst_PlatformGrid::printsTwoPagesToPdf_data()
+{
+    QTest::addColumn<bool>("repeatHeadings");
+    QTest::newRow("headings repeated") << true;
+    QTest::newRow("headings once") << false;
+}
+
+void tst_PlatformGrid::printsTwoPagesToPdf()
+{
+    QFETCH(bool, repeatHeadings);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("grid.pdf");
+    GridPrinter::setPrinterProbe([] { return false; });   // printing to a file needs no printer
+
+    auto m = makeModel(0);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setCaption(":::销售单据列表:::");
+    g.setFooterVisible(true);
+    g.setFooterText(1, "合计");
+    g.setFooterText(3, "欠款：12");
+    g.PrintInfo.PageHeader = "\\t销售单据一览表";
+    g.PrintInfo.PageFooter = "\\t 第\\p页 共\\P页(2024-03-09 10:00:00打印) ";
+    g.PrintInfo.RepeatColumnHeaders = repeatHeadings;
+    g.PrintInfo.OutputFileName = file;
+
+    // As many rows as make exactly two pages.
+    QPrinter probe(QPrinter::HighResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    probe.setOutputFileName(dir.filePath("probe.pdf"));
+    probe.setPageLayout(g.PrintInfo.PageLayout);
+    int rows = 0;
+    g.setModel(m.get());
+    while (GridPrinter(g).pageCount(&probe) < 2) {
+        m = makeModel(rows += 10);
+        g.setModel(m.get());
+    }
+    m = makeModel(rows += 5);
+    g.setModel(m.get());
+    QCOMPARE(GridPrinter(g).pageCount(&probe), 2);
+
+    QVERIFY2(g.PrintInfo.PrintData(), qPrintable(g.PrintInfo.LastError()));
+    const QStringList pages = pdfPages(file);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(pages[0].contains("第1页 共2页(2024-03-09 10:00:00打印)"), qPrintable(pages[0].right(300)));
+    QVERIFY(pages[1].contains("第2页 共2页"));
+    for (const QString& pg : pages) QVERIFY(pg.contains("销售单据一览表"));
+    QVERIFY(pages[0].contains(":::销售单据列表:::"));
+    QVERIFY(!pages[1].contains(":::销售单据列表:::"));
+    QVERIFY(pages[0].contains("客户地址"));
+    QCOMPARE(pages[1].contains("客户地址"), repeatHeadings);
+    QVERIFY(pages[0].contains("地址1 ") || pages[0].contains("地址1\n"));
+    QVERIFY(pages[1].contains(QStringLiteral("地址%1").arg(rows)));
+    QVERIFY(!pages[0].contains("合计"));
+    QVERIFY(pages[1].contains("合计"));
+    QVERIFY(pages[1].contains("欠款：12"));
+    QVERIFY(pages[1].contains(g.text(rows - 1, 2)));   // formatted as on screen
+}
+
+void tst_PlatformGrid::previewDialog()
+{
+    QTemporaryDir dir;
+    GridPrinter::setPrinterProbe([] { return false; });
+    auto m = makeModel(120);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    g.PrintInfo.PageFooter = "\\t 第\\p页 共\\P页";
+    g.PrintInfo.PreviewCaption = "打印预览";
+    g.PrintInfo.PreviewMaximize = true;
+    g.PrintInfo.PreviewInitZoom = 100;
+    g.PrintInfo.OutputFileName = dir.filePath("preview.pdf");
+
+    QString title;
+    bool maximised = false;
+    double zoom = 0;
+    int pages = 0;
+    Modal::setHandler([&](QWidget* w) {
+        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dlg) return 0;
+        title = dlg->windowTitle();
+        maximised = dlg->windowState() & Qt::WindowMaximized;
+        if (auto* pw = dlg->findChild<QPrintPreviewWidget*>()) {
+            pw->updatePreview();
+            zoom = pw->zoomFactor();
+            pages = pw->pageCount();
+        }
+        return 0;
+    });
+    QVERIFY(g.PrintInfo.PrintPreview());
+    QCOMPARE(title, QStringLiteral("打印预览"));
+    QVERIFY(maximised);
+    QCOMPARE(zoom, 1.0);
+    QVERIFY(pages >= 2);
+}
+
+void tst_PlatformGrid::noPrinterFails()
+{
+    GridPrinter::setPrinterProbe([] { return false; });
+    MsgBox::startRecording();
+    bool modalShown = false;
+    Modal::setHandler([&](QWidget*) { modalShown = true; return 0; });
+    auto m = makeModel(3);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setModel(m.get());
+    QVERIFY(!GridPrinter::printerAvailable());
+
+    QVERIFY(!g.PrintInfo.PrintData());
+    QVERIFY(!g.PrintInfo.LastError().isEmpty());
+    QVERIFY(!g.PrintInfo.PrintPreview());
+    QVERIFY(!g.PrintInfo.LastError().isEmpty());
+    QVERIFY(!g.PrintInfo.PageSetup());
+    QVERIFY(!modalShown);                      // no dialog opened
+    QVERIFY(MsgBox::recorded().empty());       // the caller shows its own box
+}
+
+void tst_PlatformGrid::millionRows()
+{
+    BigModel big(1000000);
+    DataGrid g;
+    g.addColumn("ID", "编号", 900);
+    g.addColumn("Name", "名称", 2000);
+    int styleCalls = 0;
+    g.setRowStyleCallback([&](int, DataGrid::RowStyle&) { ++styleCalls; });
+    g.resize(600, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    QElapsedTimer t;
+    t.start();
+    g.setModel(&big);
+    g.view()->viewport()->repaint();
+    const qint64 bindMs = t.elapsed();
+    t.restart();
+    g.MoveLast();
+    g.view()->viewport()->repaint();
+    QCOMPARE(g.text(1), QStringLiteral("行999999"));
+    g.MoveNext();
+    QVERIFY(g.isEOF());
+    g.MoveFirst();
+    g.view()->viewport()->repaint();
+    const qint64 moveMs = t.elapsed();
+    qInfo("1,000,000 rows: bind and first paint %lld ms, last/first with paints %lld ms", bindMs, moveMs);
+    QVERIFY2(bindMs < 1500, qPrintable(QString::number(bindMs)));
+    QVERIFY2(moveMs < 1500, qPrintable(QString::number(moveMs)));
+    QVERIFY2(styleCalls < 500, qPrintable(QString::number(styleCalls)));   // only rows drawn are asked
+}
+
+QTEST_MAIN(tst_PlatformGrid)
+#include "tst_platform_grid.moc"
