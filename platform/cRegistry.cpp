@@ -305,8 +305,14 @@ QString cRegistry::storeFile(quint32 classKey)
 {
     const QString root = rootName(classKey);
     if (root.isEmpty()) return QString();
-    QString dir = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':')).value(0);
-    if (dir.isEmpty()) dir = QStringLiteral("/etc/xdg");
+    // The first folder of the list; relative entries are ignored, as the XDG rules say.
+    QString dir = QStringLiteral("/etc/xdg");
+    for (const QString& entry : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(entry)) {
+            dir = entry;
+            break;
+        }
+    }
     return dir + QStringLiteral("/Dorvex/") + root + QStringLiteral(".ini");
 }
 

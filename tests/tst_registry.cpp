@@ -52,6 +52,8 @@ private slots:
     void storeLocation()
     {
         QCOMPARE(cRegistry::storeFile(cRegistry::HKEY_LOCAL_MACHINE), storeFile());
+        qputenv("XDG_CONFIG_DIRS", ("relative:" + mDir->path()).toLocal8Bit());
+        QCOMPARE(cRegistry::storeFile(cRegistry::HKEY_LOCAL_MACHINE), storeFile());
         qunsetenv("XDG_CONFIG_DIRS");
         QCOMPARE(cRegistry::storeFile(cRegistry::HKEY_LOCAL_MACHINE),
                  QStringLiteral("/etc/xdg/Dorvex/HKEY_LOCAL_MACHINE.ini"));
