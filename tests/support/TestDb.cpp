@@ -106,11 +106,9 @@ bool postgresAvailable()
 
 QString postgresConnectionString(const QString& database)
 {
-    QString s = QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=%3;database=%4")
-                    .arg(env("PGHOST"), env("PGUSER"), env("PGPASSWORD"), database);
-    // psqlODBC fills in its own default port (5432) instead of reading PGPORT, so the port is named.
-    if (!env("PGPORT").isEmpty()) s += QStringLiteral(";port=") + env("PGPORT");
-    return s;
+    // The system's own form. No port: psqlODBC leaves it to libpq, which reads PGPORT.
+    return QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=%3;database=%4")
+        .arg(env("PGHOST"), env("PGUSER"), env("PGPASSWORD"), database);
 }
 
 QString createPostgresDatabase()
