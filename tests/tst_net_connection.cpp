@@ -401,6 +401,7 @@ private slots:
     // instead of hanging the dialog.
     void unansweringServer()
     {
+        if (!needPg()) return;   // needs the driver registered under "SQL Server"
         const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         QVERIFY(listener >= 0);
         sockaddr_in addr{};
