@@ -70,6 +70,7 @@ QDockWidget* CommandBar::AddNavigatorBand(const QString& name, const QString& ca
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     auto* box = new QToolBox(dock);
     box->setObjectName(name + QStringLiteral("Groups"));
+    box->setMinimumWidth(110);
     dock->setWidget(box);
     mHost->addDockWidget(Qt::LeftDockWidgetArea, dock);
     addBand(name, BandType::Navigator, dock);

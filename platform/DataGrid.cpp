@@ -438,6 +438,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
         setPosition(rowCount() > 0 ? 0 : -1);
     });
     mView->viewport()->installEventFilter(this);
+    mView->installEventFilter(this);
 }
 
 DataGrid::~DataGrid()
@@ -675,7 +676,7 @@ void DataGrid::setPosition(int pos)
         QModelIndex idx = mModel->index(pos, qMin(col, qMax(0, columnCount() - 1)));
         if (idx.isValid()) {
             sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            mView->scrollTo(idx);
+            if (mView->isVisible()) mView->scrollTo(idx);   // else when the grid is shown
         }
     } else {
         sel->clearCurrentIndex();
@@ -739,5 +740,7 @@ void DataGrid::syncScrollBar()
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mView->viewport() && event->type() == QEvent::MouseButtonDblClick) emit DblClick();
+    if (watched == mView && event->type() == QEvent::Show && mView->currentIndex().isValid())
+        mView->scrollTo(mView->currentIndex());
     return QWidget::eventFilter(watched, event);
 }
