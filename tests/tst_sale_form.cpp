@@ -1,0 +1,659 @@
+// The sale form driven offscreen: modes, the save rule, lines and totals, lookups, the new-account button,
+// saving through the form.
+#include "TestDb.h"
+#include "core/Globals.h"
+#include "core/frmSelCustomer.h"
+#include "masterdata/frmCustomer.h"
+#include "mDatabase.h"
+#include "platform/LinesGrid.h"
+#include "platform/MsgBox.h"
+#include "sale_fixture.h"
+#include "sales/frmSale.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using Engine = TestDb::Engine;
+Q_DECLARE_METATYPE(TestDb::Engine)
+
+namespace {
+
+SaleFixture F;
+
+QStringList texts()
+{
+    QStringList out;
+    for (const auto& b : MsgBox::recorded()) out << b.title + QLatin1Char('|') + b.text;
+    return out;
+}
+
+// A new-order form on a fresh database with the fixture rows.
+frmSale* newForm(int mode = 1, long id = 0)
+{
+    frmSale* f = frmSale::instance();
+    f->mActionType = mode;
+    f->mCurID = id;
+    return f;
+}
+
+void fillLine(frmSale* f, int row, qint64 product, const QString& quantity = QString(), const QString& price = QString())
+{
+    QVERIFY(f->dbgDetail->enterCell(row, 0, QString::number(product)));
+    if (!price.isEmpty()) QVERIFY(f->dbgDetail->enterCell(row, 3, price));
+    if (!quantity.isEmpty()) QVERIFY(f->dbgDetail->enterCell(row, 4, quantity));
+}
+
+}  // namespace
+
+class tst_sale_form : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        MsgBox::startRecording();
+        gCurrentUserID = 1;
+    }
+    void init()
+    {
+        MsgBox::clearRecorded();
+        Modal::setHandler(nullptr);
+    }
+    void cleanupTestCase()
+    {
+        Modal::setHandler(nullptr);
+        gConnection.reset();
+        MsgBox::stopRecording();
+    }
+
+    void modes_data();
+    void modes();
+    void newOrderNumbersAndReset();
+    void saveRule();
+    void linesAndTotals();
+    void cellChecks_data();
+    void cellChecks();
+    void amountDisplay_data();
+    void amountDisplay();
+    void automaticSettlement();
+    void senderFee();
+    void lookups_data();
+    void lookups();
+    void staleCustomerForgotten();
+    void accountCheck_data();
+    void accountCheck();
+    void addressSearch();
+    void addCustomerButton();
+    void modifyThroughForm();
+    void saveAndPrintHook();
+    void invalidDateRefused();
+};
+
+void tst_sale_form::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    // visible: save, savePrint, preview, printSetup, reset, addCustomer; enabled: addCustomer, account,
+    // phone, address, date, sender, fee
+    QTest::addColumn<QString>("visible");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("new") << 1 << "110111" << "1111111";
+    QTest::newRow("modify") << 2 << "111101" << "0000011";
+    QTest::newRow("view") << 0 << "001000" << "1000000";   // "新开户" hidden
+}
+
+void tst_sale_form::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, visible);
+    QFETCH(QString, enabled);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm(1);
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.water, QStringLiteral("2"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->btnSave_Click());
+    const long id = f->mCurID;
+
+    f = newForm(mode, id);
+    QVERIFY(f->Form_Load());
+    f->show();
+    QString v, e;
+    for (QWidget* w : {static_cast<QWidget*>(f->btnSave), static_cast<QWidget*>(f->btnSavePrint),
+                       static_cast<QWidget*>(f->btnPreview), static_cast<QWidget*>(f->btnPrintSetup),
+                       static_cast<QWidget*>(f->btnReset), static_cast<QWidget*>(f->btnAddCustomer)})
+        v += w->isVisible() ? '1' : '0';
+    for (QWidget* w : {static_cast<QWidget*>(f->btnAddCustomer), static_cast<QWidget*>(f->txtCustAccount),
+                       static_cast<QWidget*>(f->txtCustPhone), static_cast<QWidget*>(f->txtCustAddress),
+                       static_cast<QWidget*>(f->txtCreateDate), static_cast<QWidget*>(f->cmbSender),
+                       static_cast<QWidget*>(f->txtTransferFee)})
+        e += w->isEnabled() ? '1' : '0';
+    f->hide();
+    QCOMPARE(v, visible);
+    QCOMPARE(e, enabled);
+    QVERIFY(f->cmbStation->isHidden());
+    QVERIFY(f->btnExit->isVisibleTo(f));
+    QCOMPARE(f->windowTitle(), QStringLiteral("销售单据"));
+    QVERIFY(f->btnSavePrint->isDefault());
+    if (mode != 1) {
+        // The stored order: its product line, never its bottle line, and the stored totals.
+        QCOMPARE(f->txtSaleID->text(), QString::number(id));
+        QCOMPARE(f->detailCell(0, 0), QString::number(F.water));
+        QCOMPARE(f->detailCell(0, 4), QStringLiteral("2"));
+        QCOMPARE(f->detailCell(1, 0), QString());
+        QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("25"));
+        QCOMPARE(f->txtCustAccount->text(), QStringLiteral("101"));
+        QCOMPARE(f->txtCustName->text(), QStringLiteral("张三"));
+        QCOMPARE(f->txtCreateDate->text(), QDate::currentDate().toString("MM-dd-yyyy"));
+    } else {
+        QCOMPARE(f->txtCreateDate->text(), QDate::currentDate().toString("MM-dd-yyyy"));
+        QCOMPARE(f->txtCustAccount->text(), QString());
+        QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("0"));
+    }
+    // An order deleted meanwhile closes the form before it shows.
+    ExecuteSQL(Sql("delete from Sale where ID=?", {qint64(id)}));
+    if (mode != 1) QVERIFY(!newForm(mode, id)->Form_Load());
+}
+
+void tst_sale_form::newOrderNumbersAndReset()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    QCOMPARE(f->txtSaleID->text(), QStringLiteral("1"));
+    f->txtCustAccount->setText(QStringLiteral("101"));
+    QVERIFY(f->GetCustomerInfo(0));
+    f->cmbSender->setCurrentIndex(1);
+    f->txtTransferFee->setText(QStringLiteral("6"));
+    f->txtDetail->setPlainText(QStringLiteral("下午"));
+    fillLine(f, 0, F.water, QStringLiteral("3"));
+    QVERIFY(f->btnSave_Click());
+    QCOMPARE(f->txtSaleID->text(), QStringLiteral("2"));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("101"));   // kept for the next order
+    for (QLineEdit* b : {f->txtCustPhone, f->txtCustAddress, f->txtCustName, f->txtCustType, f->txtCustCreateDate})
+        QCOMPARE(b->text(), QString());
+    for (QLineEdit* b : {f->txtTotalMoney, f->txtTotalAmount, f->txtInMoney, f->txtHistoryTimes, f->txtHistoryMoney})
+        QCOMPARE(b->text(), QStringLiteral("0"));
+    QCOMPARE(f->txtDetail->toPlainText(), QString());
+    QCOMPARE(f->detailCell(0, 0), QString());
+    QCOMPARE(f->dbgHistory->rowCount(), 0);
+    QCOMPARE(f->cmbSender->currentIndex(), 1);
+    QCOMPARE(f->txtTransferFee->text(), QStringLiteral("6"));
+    QVERIFY(!f->btnSave->isEnabled());
+    QCOMPARE(f->dbgDetail->model()->rowCount(), 3);
+    RecordSetPtr sale = OpenRecordset("select * from Sale");
+    QCOMPARE(sale->RecordCount(), 1);
+    QCOMPARE(sale->amount("TransferFee").toString(), QStringLiteral("6"));
+    QCOMPARE(sale->text("Detail"), QStringLiteral("下午"));
+
+    // Reset of a filled form: the same without saving.
+    fillLine(f, 0, F.mineral);
+    f->txtCustAddress->setText(QStringLiteral("X"));
+    f->btnReset->click();
+    QCOMPARE(f->txtCustAddress->text(), QString());
+    QCOMPARE(f->detailCell(0, 0), QString());
+    QCOMPARE(countRows("select ID from Sale"), qint64(1));
+}
+
+void tst_sale_form::saveRule()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    f->txtTotalAmount->setText(QStringLiteral("3"));
+    f->txtTotalMoney->setText(QStringLiteral("0"));
+    QVERIFY(!f->btnSave->isEnabled() && !f->btnSavePrint->isEnabled());
+    QVERIFY(!f->btnSave_Click());
+    f->txtTotalMoney->setText(QStringLiteral("45"));
+    QVERIFY(f->btnSave->isEnabled() && f->btnSavePrint->isEnabled());
+    f->txtTotalMoney->setText(QStringLiteral("-45"));
+    QVERIFY(f->btnSave->isEnabled());
+    f->txtCustAddress->setText(QStringLiteral("   "));
+    QVERIFY(!f->btnSave->isEnabled());
+}
+
+void tst_sale_form::linesAndTotals()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.water);
+    QCOMPARE(f->dbgDetail->rowCells(0).mid(0, 6),
+             (QStringList{QString::number(F.water), "纯净水", "桶", "12.5", "1", "12.5"}));
+    QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("12.5"));
+    QVERIFY(f->dbgDetail->enterCell(0, 4, QStringLiteral("3")));
+    QCOMPARE(f->detailCell(0, 5), QStringLiteral("37.5"));
+    QCOMPARE(f->dbgDetail->model()->index(0, 5).data().toString(), QStringLiteral("￥37.50"));
+    QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("37.5"));
+    QCOMPARE(f->txtTotalContainer->text(), QStringLiteral("3"));
+
+    fillLine(f, 1, F.mineral, QStringLiteral("2.5"));   // counts as 2
+    fillLine(f, 2, F.bottle, QStringLiteral("3.5"));    // counts as 4, a bottle has no bottle
+    QCOMPARE(f->txtTotalAmount->text(), QStringLiteral("9"));
+    QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("162.5"));   // 37.5 + 20 + 105
+    QCOMPARE(f->txtTotalContainer->text(), QStringLiteral("3"));
+
+    // A negative quantity is accepted, shown as 0, and lowers the totals.
+    QVERIFY(f->dbgDetail->enterCell(1, 4, QStringLiteral("-2")));
+    QCOMPARE(f->dbgDetail->model()->index(1, 5).data().toString(), QStringLiteral("0"));
+    QCOMPARE(f->txtTotalMoney->text(), QStringLiteral("126.5"));
+
+    // Blanks as product number: the row is no line any more; emptying it clears the row.
+    QVERIFY(f->dbgDetail->enterCell(2, 0, QStringLiteral("  ")));
+    QCOMPARE(f->detailCell(2, 1), QString());
+    QVERIFY(f->dbgDetail->enterCell(1, 0, QString()));
+    QVERIFY(f->dbgDetail->enterCell(0, 0, QString()));
+    QCOMPARE(f->detailCell(0, 3), QString());
+    QCOMPARE(f->txtTotalAmount->text(), QString());
+    QCOMPARE(f->txtTotalMoney->text(), QString());
+    QCOMPARE(f->txtTotalContainer->text(), QStringLiteral("0"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(!f->btnSave->isEnabled());
+    QVERIFY(MsgBox::recorded().empty());
+}
+
+void tst_sale_form::cellChecks_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");   // "" when accepted
+    const QString product = QStringLiteral("商品编号|产品编号不存在或已被禁用，请重新输入!");
+    const QString price = QStringLiteral("价格|商品价格必须为数字，且不能为0！");
+    const QString qty = QStringLiteral("数量|商品数量必须为数字，且不能为0！");
+    QTest::newRow("missing product") << 0 << "999" << product;
+    QTest::newRow("disabled product") << 0 << "disabled" << product;
+    QTest::newRow("letters") << 0 << "abc" << product;
+    QTest::newRow("price 0") << 3 << "0" << price;
+    QTest::newRow("price abc") << 3 << "abc" << price;
+    QTest::newRow("price 12abc") << 3 << "12abc" << price;
+    QTest::newRow("price -2") << 3 << "-2" << "";
+    QTest::newRow("price 1.25") << 3 << " 1.25 " << "";
+    QTest::newRow("quantity 0") << 4 << "0" << qty;
+    QTest::newRow("quantity abc") << 4 << "abc" << qty;
+    QTest::newRow("quantity -2") << 4 << "-2" << "";
+    QTest::newRow("quantity 40000") << 4 << "40000" << "数量|商品数量超出允许范围（-32768 至 32767）！";
+}
+
+void tst_sale_form::cellChecks()
+{
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.mineral, QStringLiteral("2"));
+    const QStringList before = f->dbgDetail->rowCells(0);
+    if (text == QLatin1String("disabled")) text = QString::number(F.disabled);
+    const bool accepted = f->dbgDetail->enterCell(0, col, text);
+    QCOMPARE(accepted, box.isEmpty());
+    if (box.isEmpty()) {
+        QVERIFY(MsgBox::recorded().empty());
+    } else {
+        QCOMPARE(texts(), QStringList{box});
+        QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Critical);
+        QCOMPARE(f->dbgDetail->rowCells(0), before);
+    }
+}
+
+void tst_sale_form::amountDisplay_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("12") << "12" << "￥12.00";
+    QTest::newRow("1234.5") << "1234.5" << "￥1,234.50";
+    QTest::newRow("0.5") << "0.5" << "￥.50";
+    QTest::newRow("1234567.5") << "1234567.5" << "￥1,234,567.50";
+    QTest::newRow("0") << "0" << "0";
+    QTest::newRow("empty") << "" << "0";
+    QTest::newRow("negative") << "-3" << "0";
+}
+
+void tst_sale_form::amountDisplay()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QCOMPARE(frmSale::instance()->dbgDetail_FormatText(5, value), shown);
+}
+
+void tst_sale_form::automaticSettlement()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    SetSysValue("AutoInMoney", "1");
+    SetSysValue("AutoOutAmount", "0");
+    SetSysValue("AutoInContainer", "1");
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    SetSysValue("AutoOutAmount", "1");   // reaches only the next opening
+    fillLine(f, 0, F.water, QStringLiteral("2"));
+    QCOMPARE(f->txtInMoney->text(), QStringLiteral("25"));
+    QCOMPARE(f->txtOutAmount->text(), QStringLiteral("0"));
+    QCOMPARE(f->txtInContainer->text(), QStringLiteral("2"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->btnSave_Click());
+    RecordSetPtr sale = OpenRecordset("select * from Sale");
+    QCOMPARE(sale->amount("InMoney").toString(), QStringLiteral("25"));
+    QCOMPARE(sale->amount("OutAmount").toString(), QStringLiteral("0"));
+    QCOMPARE(sale->amount("InContainer").toString(), QStringLiteral("2"));
+    QCOMPARE(sale->amount("TotalContainer").toString(), QStringLiteral("2"));
+    QVERIFY(f->Form_Load());
+    QVERIFY(f->autoOutAmount());
+}
+
+void tst_sale_form::senderFee()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->cmbSender->setCurrentIndex(f->cmbSender->findData(F.sender));
+    QCOMPARE(f->txtTransferFee->text(), QStringLiteral("5"));
+    f->txtTransferFee->setText(QString());
+    QVERIFY(f->txtTransferFee_Validate());
+    QCOMPARE(f->txtTransferFee->text(), QStringLiteral("0"));
+    f->txtTransferFee->setText(QStringLiteral("12.5"));
+    QVERIFY(f->txtTransferFee_Validate());
+    QCOMPARE(f->txtTransferFee->text(), QStringLiteral("12.5"));
+    f->txtTransferFee->setText(QStringLiteral("abc"));
+    QVERIFY(!f->txtTransferFee_Validate());
+    QCOMPARE(texts(), QStringList{"错误|数据输入格式不正确， abc 不是有效的数字！"});
+    // Enter saves without leaving the box: the save checks the fee again.
+    fillLine(f, 0, F.water);
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(!f->btnSavePrint_Click());
+    QCOMPARE(countRows("select ID from Sale"), qint64(0));
+}
+
+void tst_sale_form::lookups_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+void tst_sale_form::lookups()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    F = seedSaleFixture();
+    const qint64 twin1 = addTestCustomer(QStringLiteral("双号1"), QStringLiteral("5557777"), 201);
+    const qint64 twin2 = addTestCustomer(QStringLiteral("双号2"), QStringLiteral("5557777"), 202);
+    Q_UNUSED(twin1);
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    // Orders of customer A for the history.
+    fillLine(f, 0, F.water, QStringLiteral("2"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->btnSave_Click());
+    ExecuteSQL(Sql("update Sale set InMoney=10"));
+
+    // By account: one match fills everything.
+    f->txtCustAccount->setText(QStringLiteral("101"));
+    QVERIFY(f->GetCustomerInfo(0));
+    QCOMPARE(f->txtCustPhone->text(), QStringLiteral("5550001"));
+    QCOMPARE(f->txtCustAddress->text(), QStringLiteral("幸福路1号"));
+    QCOMPARE(f->txtCustName->text(), QStringLiteral("张三"));
+    QCOMPARE(f->txtCustType->text(), QStringLiteral("已开户"));
+    QVERIFY(!f->txtCustCreateDate->text().isEmpty());
+    QCOMPARE(f->txtHistoryAmount->text(), QStringLiteral("2"));
+    QCOMPARE(f->txtHistoryMoney->text(), QStringLiteral("25"));
+    QCOMPARE(f->txtHistoryContainerBalance->text(), QStringLiteral("2"));
+    QCOMPARE(f->txtHistoryMoneyBalance->text(), QStringLiteral("15"));
+    QCOMPARE(f->txtHistoryTimes->text(), QStringLiteral("1"));
+    QCOMPARE(f->dbgHistory->rowCount(), 1);
+    QCOMPARE(f->dbgHistory->item(0, 3)->text(), QStringLiteral("￥25.00"));
+    QVERIFY(MsgBox::recorded().empty());
+
+    // By account: a disabled customer is not found.
+    f->txtCustAccount->setText(QStringLiteral("102"));
+    QVERIFY(!f->GetCustomerInfo(0));
+    QCOMPARE(texts(), QStringList{"错误|没有找到该客户帐号！"});
+    QCOMPARE(f->txtCustAccount->text(), QString());
+    MsgBox::clearRecorded();
+
+    // By telephone: one match; a customer without orders shows zeros and an empty history.
+    const qint64 lone = addTestCustomer(QStringLiteral("独户"), QStringLiteral("5556666"), 301);
+    Q_UNUSED(lone);
+    f->txtCustPhone->setText(QStringLiteral(" 5556666 "));
+    QVERIFY(f->GetCustomerInfo(1));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("301"));
+    QCOMPARE(f->txtHistoryTimes->text(), QStringLiteral("0"));
+    QCOMPARE(f->txtHistoryMoney->text(), QStringLiteral("0"));
+    QCOMPARE(f->dbgHistory->rowCount(), 0);
+
+    // By telephone: several open the picker; a pick fills that customer, a cancel returns false.
+    Modal::setHandler([&](QWidget* w) {
+        auto* picker = qobject_cast<frmSelCustomer*>(w);
+        if (!picker) return 0;
+        picker->dbgMain->setCurrentCell(1, 0);
+        picker->btnOk_Click();
+        return 1;
+    });
+    f->txtCustPhone->setText(QStringLiteral("5557777"));
+    QVERIFY(f->GetCustomerInfo(1));
+    QCOMPARE(f->txtCustAddress->text(), QStringLiteral("双号2"));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("202"));
+    Q_UNUSED(twin2);
+    Modal::setHandler([](QWidget* w) {
+        if (auto* picker = qobject_cast<frmSelCustomer*>(w)) picker->btnCancel_Click();
+        return 0;
+    });
+    QVERIFY(!f->GetCustomerInfo(1));
+    QCOMPARE(f->txtCustAccount->text(), QString());
+    QCOMPARE(f->txtCustPhone->text(), QStringLiteral("5557777"));
+    Modal::setHandler(nullptr);
+
+    // By telephone and address: no match, no message.
+    f->txtCustPhone->setText(QStringLiteral("000"));
+    QVERIFY(!f->GetCustomerInfo(1));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->GetCustomerInfo(2));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("101"));
+    f->txtCustAddress->setText(QStringLiteral("无此地址"));
+    QVERIFY(!f->GetCustomerInfo(2));
+    QCOMPARE(f->txtCustAddress->text(), QStringLiteral("无此地址"));
+    QVERIFY(MsgBox::recorded().empty());
+}
+
+// After a customer was shown, a telephone that finds nobody must not leave that customer's address behind:
+// saving would attach the order to the earlier customer and overwrite its telephone.
+void tst_sale_form::staleCustomerForgotten()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->txtCustAccount->setText(QStringLiteral("101"));
+    QVERIFY(f->GetCustomerInfo(0));
+    f->txtCustPhone->setText(QStringLiteral("5551212"));
+    QVERIFY(!f->GetCustomerInfo(1));
+    QCOMPARE(f->txtCustPhone->text(), QStringLiteral("5551212"));
+    for (QLineEdit* b : {f->txtCustAccount, f->txtCustAddress, f->txtCustName, f->txtCustType})
+        QCOMPARE(b->text(), QString());
+    QCOMPARE(f->txtHistoryTimes->text(), QStringLiteral("0"));
+    // A new caller typed from scratch keeps both typed boxes.
+    f->txtCustAddress->setText(QStringLiteral("新址"));
+    QVERIFY(!f->GetCustomerInfo(2));
+    QCOMPARE(f->txtCustPhone->text(), QStringLiteral("5551212"));
+    fillLine(f, 0, F.mineral);
+    QVERIFY(f->btnSave_Click());
+    QCOMPARE(GetFieldByID(F.custA, "Customer", "Phone"), QStringLiteral("5550001"));
+    QCOMPARE(countRows(Sql("select ID from Customer where Address=? and Phone=?", {"新址", "5551212"})), qint64(1));
+}
+
+void tst_sale_form::accountCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("number") << "101" << true;
+    QTest::newRow("abc") << "abc" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("12abc") << "12abc" << false;
+}
+
+void tst_sale_form::accountCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    frmSale* f = frmSale::instance();
+    f->txtCustAccount->setText(text);
+    QCOMPARE(f->txtCustAccount_Validate(), ok);
+    if (!ok) {
+        QCOMPARE(texts(), QStringList{"错误|所输入的客户编号不是有效的数字！"});
+        QCOMPARE(f->txtCustAccount->text(), QString());
+    }
+}
+
+void tst_sale_form::addressSearch()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    addTestCustomer(QStringLiteral("光明路5号"), QString(), 401);
+    frmSale* f = newForm();
+    SetSysValue("SearchAddress", "1");
+    QVERIFY(f->Form_Load());
+    f->txtCustAddress->setText(QStringLiteral("路"));
+    QCOMPARE(f->dtlCustomer->count(), 2);   // the disabled customer's address is not listed
+    QVERIFY(!f->dtlCustomer->isHidden());
+    f->txtCustAddress->setText(QStringLiteral("无此"));
+    QVERIFY(f->dtlCustomer->isHidden());
+    f->txtCustAddress->setText(QString());
+    QCOMPARE(f->dtlCustomer->count(), 2);
+    // A pick fills the whole customer.
+    f->txtCustAddress->setText(QStringLiteral("光明"));
+    QCOMPARE(f->dtlCustomer->count(), 1);
+    f->dtlCustomer_Click(f->dtlCustomer->item(0));
+    QCOMPARE(f->txtCustAddress->text(), QStringLiteral("光明路5号"));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("401"));
+    QVERIFY(f->dtlCustomer->isHidden());
+
+    SetSysValue("SearchAddress", "0");
+    f->txtCustAddress->setText(QStringLiteral("幸福"));
+    QVERIFY(f->dtlCustomer->isHidden());
+}
+
+void tst_sale_form::addCustomerButton()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->txtCustPhone->setText(QStringLiteral("5554444"));
+    f->txtCustAddress->setText(QStringLiteral("建设路7号"));
+    QString seenPhone, seenAddress;
+    bool autoFixed = false;
+    Modal::setHandler([&](QWidget* w) {
+        auto* editor = qobject_cast<frmCustomer*>(w);
+        if (!editor) return 0;
+        seenPhone = editor->txtPhone->text();
+        seenAddress = editor->txtAddress->text();
+        autoFixed = editor->chkAutoID->isChecked() && !editor->chkAutoID->isEnabled() && !editor->txtAccount->isEnabled();
+        editor->txtName->setText(QStringLiteral("李四"));
+        editor->btnSave_Click();
+        editor->btnExit_Click();
+        return 0;
+    });
+    f->btnAddCustomer_Click();
+    QCOMPARE(seenPhone, QStringLiteral("5554444"));
+    QCOMPARE(seenAddress, QStringLiteral("建设路7号"));
+    QVERIFY(autoFixed);
+    const qint64 id = GetCustomerIDByAccount(f->txtCustAccount->text());
+    QVERIFY(id > 0);
+    QCOMPARE(f->txtCustAccount->text(), QString::number(id));
+    QCOMPARE(f->txtCustName->text(), QStringLiteral("李四"));
+
+    // Closing the editor without saving changes nothing.
+    Modal::setHandler([](QWidget* w) {
+        if (auto* editor = qobject_cast<frmCustomer*>(w)) editor->btnExit_Click();
+        return 0;
+    });
+    f->btnAddCustomer_Click();
+    QCOMPARE(f->txtCustName->text(), QStringLiteral("李四"));
+}
+
+void tst_sale_form::modifyThroughForm()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.water, QStringLiteral("2"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->btnSave_Click());
+    const long id = f->mCurID;
+
+    f = newForm(2, id);
+    QVERIFY(f->Form_Load());
+    QVERIFY(f->btnSave->isEnabled());
+    QVERIFY(f->dbgDetail->enterCell(0, 4, QStringLiteral("4")));
+    f->show();
+    QVERIFY(f->btnSave_Click());
+    QVERIFY(!f->isVisible());   // a modification closes the form
+    QCOMPARE(GetFieldByID(id, "Sale", "TotalMoney"), QStringLiteral("50"));
+    QCOMPARE(saleLines(id).size(), 2);
+
+    // Booked meanwhile: refused, the form stays.
+    QVERIFY(f->Form_Load());
+    ExecuteSQL(Sql("update Sale set FinishFlag='1' where ID=?", {qint64(id)}));
+    QVERIFY(f->dbgDetail->enterCell(0, 4, QStringLiteral("1")));
+    f->show();
+    MsgBox::clearRecorded();
+    QVERIFY(!f->btnSave_Click());
+    QVERIFY(f->isVisible());
+    f->hide();
+    QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    QCOMPARE(GetFieldByID(id, "Sale", "TotalMoney"), QStringLiteral("50"));
+}
+
+void tst_sale_form::saveAndPrintHook()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    QList<long> printed;
+    frmSale::PrintSaleReportHook = [&](long id) { printed << id; };
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.water);
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    ExecuteSQL("ALTER TABLE Sale RENAME TO Sale_x");
+    QVERIFY(!f->btnSavePrint_Click());
+    QVERIFY(printed.isEmpty());
+    QCOMPARE(f->txtCustAddress->text(), QStringLiteral("幸福路1号"));   // a failed save keeps everything
+    ExecuteSQL("ALTER TABLE Sale_x RENAME TO Sale");
+    QVERIFY(f->btnSavePrint_Click());
+    QCOMPARE(printed, QList<long>{f->mCurID});
+    QCOMPARE(f->txtSaleID->text(), QString::number(f->mCurID + 1));
+    frmSale::PrintSaleReportHook = nullptr;
+}
+
+void tst_sale_form::invalidDateRefused()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    fillLine(f, 0, F.water);
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    f->txtCreateDate->setText(QStringLiteral("13-45-2026"));
+    QVERIFY(!f->btnSave_Click());
+    QCOMPARE(texts(), QStringList{"错误|数据输入格式不正确， 13-45-2026 不是有效的日期！"});
+    QCOMPARE(countRows("select ID from Sale"), qint64(0));
+    f->txtCreateDate->setText(QStringLiteral("2026-02-03"));
+    QVERIFY(f->btnSave_Click());
+    QCOMPARE(OpenRecordset("select CreateDate from Sale")->value("CreateDate").toDate(), QDate(2026, 2, 3));
+}
+
+QTEST_MAIN(tst_sale_form)
+#include "tst_sale_form.moc"
