@@ -2,120 +2,14 @@
 #include "telephony/cTAPILine.h"
 #include "platform/ModemLine.h"
 
-#include <QtTest>
+#include "FakeModem.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <map>
+#include <QtTest>
 #include <memory>
-#include <mutex>
-#include <poll.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace Tapi;
 
 namespace {
-
-// A modem on the master side of a pseudo-terminal. A thread answers the commands (OK unless told
-// otherwise, nothing at all when silent); the test sends the unsolicited lines (RING, NMBR ...).
-class FakeModem {
-public:
-    explicit FakeModem(bool answers = true) : mAnswers(answers)
-    {
-        mMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (mMaster < 0 || ::grantpt(mMaster) != 0 || ::unlockpt(mMaster) != 0) return;
-        mPath = QString::fromLocal8Bit(::ptsname(mMaster));
-        // Holding the slave open keeps the pair from hanging up between the line's opens.
-        mHeldSlave = ::open(::ptsname(mMaster), O_RDWR | O_NOCTTY);
-        termios tio{};
-        ::tcgetattr(mHeldSlave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(mHeldSlave, TCSANOW, &tio);
-        mThread = std::thread([this] { run(); });
-    }
-    ~FakeModem()
-    {
-        stop();
-        if (mMaster >= 0) ::close(mMaster);
-        if (mHeldSlave >= 0) ::close(mHeldSlave);
-    }
-    QString path() const { return mPath; }
-    bool ok() const { return mMaster >= 0 && mHeldSlave >= 0; }
-
-    void setReply(const QByteArray& command, const QByteArray& reply)
-    {
-        std::lock_guard<std::mutex> g(mMutex);
-        mReplies[command] = reply;
-    }
-    QStringList commands() const
-    {
-        std::lock_guard<std::mutex> g(mMutex);
-        return mCommands;
-    }
-    void send(const QByteArray& line) const
-    {
-        const QByteArray data = "\r\n" + line + "\r\n";
-        QCOMPARE(::write(mMaster, data.constData(), size_t(data.size())), ssize_t(data.size()));
-    }
-    // The modem is pulled out: the master side goes away.
-    void unplug()
-    {
-        stop();
-        ::close(mMaster);
-        mMaster = -1;
-    }
-
-private:
-    void stop()
-    {
-        mStop = true;
-        if (mThread.joinable()) mThread.join();
-    }
-    void run()
-    {
-        QByteArray buf;
-        while (!mStop) {
-            pollfd pfd{mMaster, POLLIN, 0};
-            if (::poll(&pfd, 1, 20) <= 0 || !(pfd.revents & POLLIN)) continue;
-            char chunk[256];
-            const ssize_t n = ::read(mMaster, chunk, sizeof chunk);
-            if (n <= 0) continue;
-            buf.append(chunk, n);
-            qsizetype cr;
-            while ((cr = buf.indexOf('\r')) >= 0) {
-                const QByteArray cmd = buf.left(cr).trimmed();
-                buf.remove(0, cr + 1);
-                if (cmd.isEmpty()) continue;
-                QByteArray reply = "OK";
-                {
-                    std::lock_guard<std::mutex> g(mMutex);
-                    mCommands << QString::fromLatin1(cmd);
-                    auto it = mReplies.find(cmd);
-                    if (it != mReplies.end()) reply = it->second;
-                }
-                if (mAnswers && !reply.isEmpty()) {
-                    const QByteArray data = "\r\n" + reply + "\r\n";
-                    [[maybe_unused]] ssize_t w = ::write(mMaster, data.constData(), size_t(data.size()));
-                }
-            }
-        }
-    }
-
-    bool mAnswers;
-    int mMaster = -1;
-    int mHeldSlave = -1;
-    QString mPath;
-    std::thread mThread;
-    std::atomic<bool> mStop{false};
-    mutable std::mutex mMutex;
-    std::map<QByteArray, QByteArray> mReplies;
-    QStringList mCommands;
-};
-
-void useDevices(const QStringList& paths) { qputenv("DORVEX_MODEM_DEVICES", paths.join(':').toLocal8Bit()); }
 
 // Every event of a line, in order, as text.
 QStringList* recordEvents(cTAPILine* line)
@@ -135,7 +29,7 @@ QStringList* recordEvents(cTAPILine* line)
 // A line object opened on the modem as the settings dialog opens it.
 QSharedPointer<cTAPILine> openOn(FakeModem& modem)
 {
-    useDevices({modem.path()});
+    useModems({modem.path()});
     auto line = QSharedPointer<cTAPILine>::create();
     if (!line->Create() || !line->OpenLine(LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_DATAMODEM)) return {};
     return line;
@@ -207,7 +101,7 @@ void TstTapiLine::newObjectDefaults()
 
 void TstTapiLine::createWithoutDevices()
 {
-    useDevices({});
+    useModems({});
     cTAPILine line;
     QVERIFY(!line.Create());
     QCOMPARE(line.LastError(), 0);
@@ -227,7 +121,7 @@ void TstTapiLine::createNegotiatesEachDevice()
 {
     FakeModem a, b, silent(false);
     QVERIFY(a.ok() && b.ok() && silent.ok());
-    useDevices({a.path(), silent.path(), b.path(), "/dev/no-such-modem"});
+    useModems({a.path(), silent.path(), b.path(), "/dev/no-such-modem"});
     cTAPILine line;
     QVERIFY(line.Create());
     QCOMPARE(line.numLines(), 4);
