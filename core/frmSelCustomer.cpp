@@ -39,7 +39,10 @@ frmSelCustomer::frmSelCustomer(QWidget* parent) : QDialog(parent)
 
     connect(btnOk, &QPushButton::clicked, this, &frmSelCustomer::btnOk_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmSelCustomer::btnCancel_Click);   // Esc too
-    connect(dbgMain, &QTableWidget::cellDoubleClicked, this, [this] { btnOk_Click(); });
+    connect(dbgMain, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        dbgMain->setCurrentCell(row, col);
+        btnOk_Click();
+    });
 }
 
 void frmSelCustomer::showEvent(QShowEvent* e)

@@ -1,0 +1,204 @@
+// The customer editor: new accounts (automatic and typed numbers), uniqueness, the edit, the date button.
+#include "TestDb.h"
+#include "core/Globals.h"
+#include "core/frmPickDate.h"
+#include "core/InputCheck.h"
+#include "masterdata/frmCustomer.h"
+#include "mDatabase.h"
+#include "platform/MsgBox.h"
+#include "sale_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using Engine = TestDb::Engine;
+
+namespace {
+QStringList texts()
+{
+    QStringList out;
+    for (const auto& b : MsgBox::recorded()) out << b.title + QLatin1Char('|') + b.text;
+    return out;
+}
+}  // namespace
+
+class tst_customer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MsgBox::startRecording(); }
+    void init()
+    {
+        MsgBox::clearRecorded();
+        Modal::setHandler(nullptr);
+        DORVEX_USE_DB(Engine::SQLite);
+    }
+    void cleanupTestCase()
+    {
+        gConnection.reset();
+        MsgBox::stopRecording();
+    }
+
+    void newAutomatic();
+    void newTypedAccount();
+    void refusals_data();
+    void refusals();
+    void edit();
+    void editOfMissingRow();
+    void dateButton();
+};
+
+void tst_customer::newAutomatic()
+{
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    QVERIFY(f.chkAutoID->isChecked());
+    QVERIFY(!f.txtAccount->isEnabled());
+    QCOMPARE(f.cmbCustType->currentIndex(), 1);
+    QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate::currentDate());
+    QVERIFY(!f.btnSave->isEnabled());
+    QVERIFY(f.cmbStation->isHidden());
+    f.txtAddress->setText(QStringLiteral("人民路1号"));
+    QVERIFY(f.btnSave->isEnabled());
+    f.txtPhone->setText(QStringLiteral("5551111"));
+    f.txtName->setText(QStringLiteral("王五"));
+    f.chkDisable->setChecked(true);
+    gSelCustomerID = 0;
+    QVERIFY(f.btnSave_Click());
+    RecordSetPtr rs = OpenRecordset("select * from Customer");
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(rs->toInt("Account"), rs->toInt("ID"));
+    QCOMPARE(qint64(gSelCustomerID), rs->toInt("ID"));
+    QCOMPARE(rs->text("Status"), QStringLiteral("0"));
+    QCOMPARE(rs->toInt("CustType"), 1);
+    QCOMPARE(rs->toInt("StationID"), 1);
+    QCOMPARE(rs->value("CreateDate").toDate(), QDate::currentDate());
+    // Cleared for the next customer.
+    QCOMPARE(f.txtAddress->text(), QString());
+    QCOMPARE(f.txtName->text(), QString());
+    QVERIFY(!f.btnSave->isEnabled());
+    QVERIFY(f.chkDisable->isChecked());
+}
+
+void tst_customer::newTypedAccount()
+{
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.chkAutoID->setChecked(false);
+    f.chkAutoID_Click();
+    QVERIFY(f.txtAccount->isEnabled());
+    f.txtAccount->setText(QStringLiteral(" 41 "));
+    f.txtAddress->setText(QStringLiteral("人民路2号"));
+    QVERIFY(f.btnSave_Click());
+    QCOMPARE(f.txtAccount->text(), QStringLiteral("42"));
+    QCOMPARE(GetCustomerIDByAccount("41"), qint64(gSelCustomerID));
+
+    // A typed 0 ends up as the row's own ID.
+    f.txtAccount->setText(QStringLiteral("0"));
+    f.txtAddress->setText(QStringLiteral("人民路3号"));
+    QVERIFY(f.btnSave_Click());
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Account"), QString::number(gSelCustomerID));
+    QVERIFY(MsgBox::recorded().empty());
+}
+
+void tst_customer::refusals_data()
+{
+    QTest::addColumn<QString>("account");   // "" : automatic numbering
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("address in use") << "" << "旧址" << "错误|该地址已经开户了，请检查后再继续！";
+    QTest::newRow("account in use") << "7" << "新址" << "错误|您所指定的帐户名称已被占用!,请重新指定";
+    // Enter saves without leaving the account box: its check runs again.
+    QTest::newRow("account not a number") << "abc" << "新址" << "错误|数据输入格式不正确， abc 不是有效的整数！";
+    QTest::newRow("account beyond 16 bits") << "40000" << "新址" << "错误|数据输入格式不正确， 40000 不是有效的整数！";
+}
+
+void tst_customer::refusals()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, address);
+    QFETCH(QString, box);
+    addTestCustomer(QStringLiteral("旧址"), QStringLiteral("1"), 7);
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    if (!account.isEmpty()) {
+        f.chkAutoID->setChecked(false);
+        f.chkAutoID_Click();
+        f.txtAccount->setText(account);
+    }
+    f.txtAddress->setText(address);
+    f.txtName->setText(QStringLiteral("赵六"));
+    QVERIFY(!f.btnSave_Click());
+    QCOMPARE(texts(), QStringList{box});
+    QCOMPARE(countRows("select ID from Customer"), qint64(1));
+    QCOMPARE(f.txtName->text(), QStringLiteral("赵六"));
+}
+
+void tst_customer::edit()
+{
+    const qint64 id = addTestCustomer(QStringLiteral("旧址"), QStringLiteral("1"), 7);
+    addTestCustomer(QStringLiteral("别人家"), QStringLiteral("2"), 8);
+    frmCustomer f;
+    f.mActionType = 2;
+    f.mCurID = id;
+    QVERIFY(f.Form_Load());
+    QVERIFY(!f.txtAccount->isEnabled() && !f.chkAutoID->isEnabled() && !f.txtCreateDate->isEnabled()
+            && !f.btnDate->isEnabled());
+    QVERIFY(f.btnSave->isEnabled());
+    QCOMPARE(f.txtAccount->text(), QStringLiteral("7"));
+    QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2025, 3, 4));
+    f.txtName->setText(QStringLiteral("  新名  "));
+    f.txtAddress->setText(QStringLiteral("别人家"));   // an edit may use any address
+    f.cmbCustType->setCurrentIndex(3);
+    f.chkDisable->setChecked(true);
+    f.show();
+    QVERIFY(f.btnSave_Click());
+    QVERIFY(!f.isVisible());
+    RecordSetPtr rs = OpenRecordset(Sql("select * from Customer where ID=?", {id}));
+    QCOMPARE(rs->text("Name"), QStringLiteral("新名"));
+    QCOMPARE(rs->text("Address"), QStringLiteral("别人家"));
+    QCOMPARE(rs->toInt("CustType"), 3);
+    QCOMPARE(rs->text("Status"), QStringLiteral("0"));
+    QCOMPARE(rs->toInt("Account"), 7);
+    QCOMPARE(rs->value("CreateDate").toDate(), QDate(2025, 3, 4));
+}
+
+void tst_customer::editOfMissingRow()
+{
+    frmCustomer f;
+    f.mActionType = 2;
+    f.mCurID = 999;
+    QVERIFY(!f.Form_Load());
+}
+
+void tst_customer::dateButton()
+{
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.txtCreateDate->setText(DateToText(QDate(2024, 5, 6)));
+    // Closed without a choice: the box stays as it was.
+    Modal::setHandler([](QWidget* w) {
+        static_cast<QDialog*>(w)->reject();
+        return 0;
+    });
+    f.btnDate_Click();
+    QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2024, 5, 6));
+    Modal::setHandler([](QWidget* w) {
+        auto* p = qobject_cast<frmPickDate*>(w);
+        p->txtValue->setText(QStringLiteral("2023-01-02"));
+        p->btnOk_Click();
+        return 1;
+    });
+    f.btnDate_Click();
+    QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2023, 1, 2));
+}
+
+QTEST_MAIN(tst_customer)
+#include "tst_customer.moc"
