@@ -24,3 +24,12 @@ enum Right {
 // True while the logged-in operator holds the right (as ApplyUserRights last read it). Every action that a
 // right guards checks this where it happens, not only by hiding its commands.
 bool HasRight(Right right);
+
+// True when the operator may run the command while the named window is the active child window
+// (activeWindow may be empty): the command's own right and, for an operation of a list window, the right
+// of that window. The dispatcher refuses a command for which this is false.
+bool CommandAllowed(const QString& command, const QString& activeWindow);
+
+// Tests: gives back every right and the command bar's design state (shown, enabled, design captions),
+// and clears gSaleAdminClosable, as at the start of a run.
+void ResetCommandState();
