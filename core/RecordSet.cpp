@@ -56,6 +56,63 @@ QString variantText(const QVariant& v)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
+// RecordStorage
+
+namespace RecordStorage {
+namespace {
+
+constexpr size_t kMaxKeptBytes = size_t(32) << 20;
+
+struct Pool {
+    std::vector<void*> free[3];   // 16, 32 and 64 KiB
+    size_t kept = 0;
+    ~Pool()
+    {
+        for (auto& list : free)
+            for (void* p : list) ::operator delete(p);
+    }
+};
+
+thread_local Pool tPool;
+
+int classOf(size_t bytes)
+{
+    switch (bytes) {
+    case size_t(16) << 10: return 0;
+    case size_t(32) << 10: return 1;
+    case size_t(64) << 10: return 2;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+void* allocate(size_t bytes)
+{
+    const int c = classOf(bytes);
+    if (c >= 0 && !tPool.free[c].empty()) {
+        void* p = tPool.free[c].back();
+        tPool.free[c].pop_back();
+        tPool.kept -= bytes;
+        return p;
+    }
+    return ::operator new(bytes);
+}
+
+void release(void* p, size_t bytes)
+{
+    const int c = classOf(bytes);
+    if (c >= 0 && tPool.kept + bytes <= kMaxKeptBytes) {
+        tPool.free[c].push_back(p);
+        tPool.kept += bytes;
+        return;
+    }
+    ::operator delete(p);
+}
+
+}  // namespace RecordStorage
+
+// ---------------------------------------------------------------------------------------------------
 // RecordColumn
 
 bool RecordColumn::fits(Kind k)
@@ -85,7 +142,7 @@ void RecordColumn::toDoubleKind()
 {
     mDoubles.resize(mInts.size());
     for (size_t i = 0; i < mInts.size(); ++i) mDoubles[i] = double(mInts[i]);
-    std::vector<qint64>().swap(mInts);
+    mInts.clear();
     mKind = Kind::Double;
 }
 
@@ -94,11 +151,11 @@ void RecordColumn::toVariantKind()
     std::vector<QVariant> vars;
     vars.reserve(mNull.size());
     for (int r = 0; r < size(); ++r) vars.push_back(isNull(r) ? QVariant() : storedAt(r));
-    std::vector<qint64>().swap(mInts);
-    std::vector<double>().swap(mDoubles);
-    std::vector<quint32>().swap(mTextPos);
-    std::vector<quint32>().swap(mTextLen);
-    std::vector<char16_t>().swap(mChars);
+    mInts.clear();
+    mDoubles.clear();
+    mTextPos.clear();
+    mTextLen.clear();
+    mChars.clear();
     mVars.swap(vars);
     mKind = Kind::Variant;
 }
@@ -117,6 +174,11 @@ void RecordColumn::pushNull()
 
 void RecordColumn::pushInt(qint64 v)
 {
+    if (Q_LIKELY(mKind == Kind::Int)) {
+        mInts.push_back(v);
+        mNull.push_back(false);
+        return;
+    }
     if (mKind == Kind::Double) mDoubles.push_back(double(v));
     else if (fits(Kind::Int)) mInts.push_back(v);
     else mVars.emplace_back(v);
@@ -125,6 +187,11 @@ void RecordColumn::pushInt(qint64 v)
 
 void RecordColumn::pushDouble(double v)
 {
+    if (Q_LIKELY(mKind == Kind::Double)) {
+        mDoubles.push_back(v);
+        mNull.push_back(false);
+        return;
+    }
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
@@ -133,7 +200,7 @@ void RecordColumn::pushDouble(double v)
 void RecordColumn::pushDate(const QDate& v)
 {
     if (!v.isValid()) { pushNull(); return; }
-    if (fits(Kind::Date)) mInts.push_back(v.toJulianDay());
+    if (mKind == Kind::Date || fits(Kind::Date)) mInts.push_back(v.toJulianDay());
     else mVars.emplace_back(v);
     mNull.push_back(false);
 }
@@ -146,30 +213,31 @@ void RecordColumn::pushDateTime(const QDateTime& v)
     mNull.push_back(false);
 }
 
-void RecordColumn::appendChars(const char16_t* s, int len)
+bool RecordColumn::appendChars(const char16_t* s, int len)
 {
     // Called with the column in Text kind, before mNull is extended for the new row.
     const size_t n = mTextLen.size();
     if (n > 0 && mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
-        (len == 0 || std::memcmp(mChars.data() + mTextPos[n - 1], s, size_t(len) * sizeof(char16_t)) == 0)) {
+        (len == 0 || std::memcmp(mChars.at(mTextPos[n - 1]), s, size_t(len) * sizeof(char16_t)) == 0)) {
         mTextPos.push_back(mTextPos[n - 1]);
         mTextLen.push_back(quint32(len));
-        return;
+        return true;
     }
-    mTextPos.push_back(quint32(mChars.size()));
+    quint32 pos = 0;
+    if (len > 0 && !mChars.append(s, len, &pos)) return false;
+    mTextPos.push_back(pos);
     mTextLen.push_back(quint32(len));
-    mChars.insert(mChars.end(), s, s + len);
+    return true;
 }
 
 void RecordColumn::pushText(const char16_t* s, int len)
 {
     if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
-        if (mChars.size() + size_t(len) < std::numeric_limits<quint32>::max()) {
-            appendChars(s, len);
+        if (appendChars(s, len)) {
             mNull.push_back(false);
             return;
         }
-        toVariantKind();
+        toVariantKind();   // a text longer than a pool block
     }
     fits(Kind::Text);   // switches to Variant storage for a mixed column
     mVars.emplace_back(QString(reinterpret_cast<const QChar*>(s), len));
@@ -221,25 +289,27 @@ void RecordColumn::push(const QVariant& v)
 
 void RecordColumn::reserve(int n)
 {
+    // The value storage grows in chunks without copying; only the null flags are one array.
     mNull.reserve(size_t(n));
-    switch (mKind) {
-    case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.reserve(size_t(n)); break;
-    case Kind::Double: mDoubles.reserve(size_t(n)); break;
-    case Kind::Text: mTextPos.reserve(size_t(n)); mTextLen.reserve(size_t(n)); break;
-    case Kind::Variant: mVars.reserve(size_t(n)); break;
-    case Kind::Empty: break;
-    }
+    if (mKind == Kind::Variant) mVars.reserve(size_t(n));
 }
 
 void RecordColumn::squeeze()
 {
     mNull.shrink_to_fit();
-    mInts.shrink_to_fit();
-    mDoubles.shrink_to_fit();
-    mTextPos.shrink_to_fit();
-    mTextLen.shrink_to_fit();
-    mChars.shrink_to_fit();
+    mInts.squeeze();
+    mDoubles.squeeze();
+    mTextPos.squeeze();
+    mTextLen.squeeze();
+    mChars.squeeze();
     mVars.shrink_to_fit();
+}
+
+QString RecordColumn::textOf(size_t r) const
+{
+    const quint32 len = mTextLen[r];
+    if (len == 0) return QStringLiteral("");
+    return QString(reinterpret_cast<const QChar*>(mChars.at(mTextPos[r])), int(len));
 }
 
 QVariant RecordColumn::storedAt(int row) const
@@ -251,7 +321,7 @@ QVariant RecordColumn::storedAt(int row) const
     case Kind::Date: return QVariant(QDate::fromJulianDay(mInts[r]));
     case Kind::DateTime: return QVariant(fromWallClockMs(mInts[r]));
     case Kind::Text:
-        return QVariant(QString(reinterpret_cast<const QChar*>(mChars.data() + mTextPos[r]), int(mTextLen[r])));
+        return QVariant(textOf(r));
     case Kind::Variant: return mVars[r];
     case Kind::Empty: break;
     }
@@ -271,7 +341,7 @@ QString RecordColumn::textAt(int row) const
     switch (mKind) {
     case Kind::Int: return QString::number(mInts[r]);
     case Kind::Double: return QString::number(mDoubles[r], 'g', 15);
-    case Kind::Text: return QString(reinterpret_cast<const QChar*>(mChars.data() + mTextPos[r]), int(mTextLen[r]));
+    case Kind::Text: return textOf(r);
     default: return variantText(storedAt(row));
     }
 }
@@ -315,11 +385,10 @@ void RecordColumn::set(int row, const QVariant& v)
     }
     case Kind::Text: {
         const QString s = variantText(v);
-        if (mChars.size() + size_t(s.size()) < std::numeric_limits<quint32>::max()) {
-            mTextPos[r] = quint32(mChars.size());
+        quint32 pos = 0;
+        if (s.isEmpty() || mChars.append(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size()), &pos)) {
+            mTextPos[r] = pos;
             mTextLen[r] = quint32(s.size());
-            const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
-            mChars.insert(mChars.end(), p, p + s.size());
             mNull[r] = false;
             return;
         }
@@ -347,9 +416,8 @@ void RecordColumn::set(int row, const QVariant& v)
 
 size_t RecordColumn::memoryBytes() const
 {
-    return sizeof(*this) + mNull.capacity() / 8 + mInts.capacity() * sizeof(qint64) +
-           mDoubles.capacity() * sizeof(double) + mTextPos.capacity() * sizeof(quint32) +
-           mTextLen.capacity() * sizeof(quint32) + mChars.capacity() * sizeof(char16_t) +
+    return sizeof(*this) + mNull.capacity() / 8 + mInts.memoryBytes() + mDoubles.memoryBytes() +
+           mTextPos.memoryBytes() + mTextLen.memoryBytes() + mChars.memoryBytes() +
            mVars.capacity() * sizeof(QVariant);
 }
 

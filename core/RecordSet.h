@@ -16,6 +16,106 @@
 
 class Connection;
 
+// Memory of the record-set chunks: blocks of 16, 32 and 64 KiB are kept for reuse (up to a limit per
+// thread), so that opening the next large result does not fault fresh pages in again.
+namespace RecordStorage {
+void* allocate(size_t bytes);
+void release(void* p, size_t bytes);
+}  // namespace RecordStorage
+
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(RecordStorage::allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { RecordStorage::release(p, n * sizeof(T)); }
+    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+    friend bool operator!=(const PoolAllocator&, const PoolAllocator&) { return false; }
+};
+
+// Growable array in fixed chunks: appending never moves what is stored, so filling a large result costs
+// no copies, and the memory of a finished result is its size (only the first chunk grows as a vector does).
+template <typename T>
+class ChunkedVector {
+public:
+    static constexpr int Shift = 12;
+    static constexpr size_t Chunk = size_t(1) << Shift;
+
+    size_t size() const { return mSize; }
+    const T& operator[](size_t i) const { return mChunks[i >> Shift][i & (Chunk - 1)]; }
+    T& operator[](size_t i) { return mChunks[i >> Shift][i & (Chunk - 1)]; }
+    void push_back(const T& v)
+    {
+        if (mChunks.empty() || mChunks.back().size() == Chunk) {
+            mChunks.emplace_back();
+            if (mChunks.size() > 1) mChunks.back().reserve(Chunk);
+        }
+        mChunks.back().push_back(v);
+        ++mSize;
+    }
+    void resize(size_t n, const T& v = T())
+    {
+        while (mSize < n) push_back(v);
+    }
+    void assign(size_t n, const T& v) { clear(); resize(n, v); }
+    void clear() { decltype(mChunks)().swap(mChunks); mSize = 0; }
+    void squeeze()
+    {
+        if (!mChunks.empty()) mChunks.back().shrink_to_fit();
+        mChunks.shrink_to_fit();
+    }
+    size_t memoryBytes() const
+    {
+        size_t b = mChunks.capacity() * sizeof(typename decltype(mChunks)::value_type);
+        for (const auto& c : mChunks) b += c.capacity() * sizeof(T);
+        return b;
+    }
+
+private:
+    std::vector<std::vector<T, PoolAllocator<T>>> mChunks;
+    size_t mSize = 0;
+};
+
+// The characters of a text column: blocks of 32768 UTF-16 units; a text never straddles two blocks.
+class TextPool {
+public:
+    static constexpr int Shift = 15;
+    static constexpr quint32 BlockChars = quint32(1) << Shift;
+
+    // Stores the text and gives its position; false when it is longer than a block or the pool is full.
+    bool append(const char16_t* s, int len, quint32* pos)
+    {
+        if (quint32(len) > BlockChars) return false;
+        if (mBlocks.empty() || BlockChars - mBlocks.back().size() < quint32(len)) {
+            if (mBlocks.size() >= (size_t(1) << (32 - Shift))) return false;
+            mBlocks.emplace_back();
+            if (mBlocks.size() > 1) mBlocks.back().reserve(BlockChars);
+        }
+        auto& b = mBlocks.back();
+        *pos = quint32((mBlocks.size() - 1) << Shift) + quint32(b.size());
+        b.insert(b.end(), s, s + len);
+        return true;
+    }
+    const char16_t* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
+    void clear() { decltype(mBlocks)().swap(mBlocks); }
+    void squeeze()
+    {
+        if (!mBlocks.empty()) mBlocks.back().shrink_to_fit();
+        mBlocks.shrink_to_fit();
+    }
+    size_t memoryBytes() const
+    {
+        size_t b = mBlocks.capacity() * sizeof(typename decltype(mBlocks)::value_type);
+        for (const auto& c : mBlocks) b += c.capacity() * sizeof(char16_t);
+        return b;
+    }
+
+private:
+    std::vector<std::vector<char16_t, PoolAllocator<char16_t>>> mBlocks;
+};
+
 // One column of a result. The first non-null value fixes the storage kind; integers widen to doubles,
 // any other mix falls back to QVariant storage.
 class RecordColumn {
@@ -51,19 +151,20 @@ private:
     void toVariantKind();
     void toDoubleKind();
     bool fits(Kind k);
-    void appendChars(const char16_t* s, int len);
+    bool appendChars(const char16_t* s, int len);
+    QString textOf(size_t row) const;
     QVariant storedAt(int row) const;
 
     QString mName;
     Kind mKind = Kind::Empty;
     std::vector<bool> mNull;
-    std::vector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
-    std::vector<double> mDoubles;   // Double
-    // Text: every value is a slice of one character pool (equal consecutive texts share a slice).
-    std::vector<quint32> mTextPos;
-    std::vector<quint32> mTextLen;
-    std::vector<char16_t> mChars;
-    std::vector<QVariant> mVars;    // Variant
+    ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
+    ChunkedVector<double> mDoubles;   // Double
+    // Text: every value is a slice of the character pool (equal consecutive texts share a slice).
+    ChunkedVector<quint32> mTextPos;
+    ChunkedVector<quint32> mTextLen;
+    TextPool mChars;
+    std::vector<QVariant> mVars;      // Variant
 };
 
 // The rows shared by a record set and its clones.
