@@ -1,0 +1,170 @@
+#pragma once
+// The base of every list window: one query shown in the grid dbgMain, and the operations that the main
+// window's dispatcher calls by name (AddNew, EditData, ... FinishToday). Every operation is a virtual slot
+// that does nothing here; a window overrides those it offers.
+//
+// The query is curShortSQL + curFilterSQL + curSortSQL (Sql values: texts with their bound values).
+// A window gives its column table (caption, field, width, alignment and the ORDER BY expression of a
+// heading click: sort columns come only from this table), sets its query parts in SetQueryParts() and may
+// fill a footer (ShowTotal) and colour rows (dbgMain_FetchRowStyle).
+//
+// Lifecycle: the object lives for the whole run. Each opening (the first show after a close) runs Form_Load;
+// every activation of its MDI sub-window runs Form_Activate (SetToolBar with the window's name); unless the
+// window stays open (the sales ledger, the period report) it closes itself when another child window becomes
+// active.
+#include "Connection.h"
+#include "CommandState.h"
+#include "Sql.h"
+#include "platform/DataGrid.h"
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QMdiSubWindow;
+class RecordSetModel;
+
+// The look every list grid shares: read-only, 宋体 9 pt, rows 260 twips, whole-row highlight in light green
+// with the button-text colour (the sales ledger's two colours, kept here so no window has to be loaded to
+// read them), a caption bar, a bold footer on the tool-tip background.
+namespace ListGridStyle {
+QColor highlightBackground();   // RGB 198, 225, 176
+QColor highlightText();         // the system's button-text colour
+QFont font();
+constexpr int RowHeightTwips = 260;
+// Lays out the grid in the shared style: clears its columns, sets the caption and the heading lines, and
+// switches the footer row on or off. The caller adds its columns afterwards.
+void apply(DataGrid* grid, const QString& caption, int headingLines, bool footer);
+}  // namespace ListGridStyle
+
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;              // the record-set field shown
+        QString caption;
+        int width = 1000;           // twips
+        Qt::Alignment alignment = Qt::AlignLeft;
+        QString sortField;          // ORDER BY expression of a heading click; empty: the column does not sort
+    };
+
+    // windowName is the object name and the name given to SetToolBar; title the window caption.
+    ListWindow(const QString& windowName, const QString& title, QWidget* parent = nullptr);
+    ~ListWindow() override;
+
+    DataGrid* dbgMain = nullptr;
+
+    Sql curShortSQL;
+    Sql curFilterSQL;
+    Sql curSortSQL;
+    Sql curFullSQL;                 // the statement the last refresh opened
+    int curSortDirection = 0;       // 1 after an ascending heading sort, 0 after a descending one
+    int curBookmark = -1;           // the grid's current row, kept across a refresh
+    RecordSetPtr curRecordSet;
+    RecordSetPtr rsClone;           // same rows as curRecordSet, moved to read a row without moving the grid
+
+    const std::vector<Column>& columns() const { return mColumns; }
+    // The key of the current row: column 0's text; empty when no row is current.
+    QString currentID() const;
+    // Moves rsClone to the grid's current row (false when there is none).
+    bool moveCloneToCurrent();
+    // Moves rsClone to a grid bookmark (false when the row does not exist).
+    bool moveCloneTo(int bookmark);
+    // Whether the window is open (loaded and not closed since).
+    bool isLoaded() const { return mLoaded; }
+    // Whether it stays open when another child window becomes active.
+    bool staysOpen() const { return mStaysOpen; }
+    // The MDI sub-window that holds it, or nullptr.
+    QMdiSubWindow* subWindow() const;
+
+public slots:
+    // The opening steps: lay out the grid, set the query parts, and open the query unless AutoDataRefresh
+    // is not "1" (windows that always load skip that test). Runs by itself on the first show after a close.
+    virtual void Form_Load();
+    // SetToolBar with the window's name.
+    virtual void Form_Activate();
+
+    // The ListWindow operations. Here: nothing, except DataRefresh and the two grid prints.
+    virtual void AddNew() {}
+    virtual void EditData() {}
+    virtual void DeleteData() {}
+    virtual void DeleteAll() {}
+    virtual void DataRefresh();
+    virtual void ShowFilter() {}
+    virtual void PrintPreview();
+    virtual void PrintReport();
+    virtual void PrintSale() {}
+    virtual void InMoney() {}
+    virtual void InAllMoney() {}
+    virtual void OutMoney() {}
+    virtual void OutAllMoney() {}
+    virtual void OutAmount() {}
+    virtual void OutAllAmount() {}
+    virtual void InAmount() {}
+    virtual void InAllAmount() {}
+    virtual void InContainer() {}
+    virtual void InAllContainer() {}
+    virtual void OutContainer() {}
+    virtual void OutAllContainer() {}
+    virtual void FinishToday() {}
+
+    // Grid events.
+    virtual void dbgMain_HeadClick(int col);
+    virtual void dbgMain_DblClick();            // EditData
+
+protected:
+    // --- What a window supplies -------------------------------------------------------------------------
+    // The columns, set once in the constructor.
+    void setColumns(std::vector<Column> columns) { mColumns = std::move(columns); }
+    void setGridCaption(const QString& caption) { mGridCaption = caption; }
+    void setHeadingLines(int lines) { mHeadingLines = lines; }
+    void setFooter(bool on) { mFooter = on; }
+    void setStaysOpen(bool on) { mStaysOpen = on; }
+    void setLoadsAlways(bool on) { mLoadsAlways = on; }
+    // The list title printed centred in the page header ("\t" + title).
+    void setPrintTitle(const QString& title) { mPrintTitle = title; }
+
+    // Sets curShortSQL and curSortSQL (and a default curFilterSQL where the window has one); at each load.
+    virtual void SetQueryParts() = 0;
+    // Lays out the grid: the shared style and the column table.
+    virtual void SetMyDBGrid();
+    // Fills the footer after a load or refresh.
+    virtual void ShowTotal() {}
+    // The style of a row, given its bookmark (rsClone may be moved to it).
+    virtual void dbgMain_FetchRowStyle(int bookmark, DataGrid::RowStyle& style);
+    // Shows the failure box of a grid print or preview.
+    virtual void printFailed(bool preview);
+
+    // --- Helpers ----------------------------------------------------------------------------------------
+    // Totals of the given columns' fields in one SUM query: "SELECT SUM(f) ..." + from + curFilterSQL.
+    // No rows in the list: "0" each. A failed query: false (OpenRecordset showed its box), texts unchanged.
+    bool GetColTotals(const Sql& from, const std::vector<int>& cols, QStringList* texts);
+    // True when the operator holds the right; otherwise shows the refusal and returns false.
+    static bool CheckRight(Right right);
+    // Shows an information box titled title.
+    static void Notice(const QString& text, const QString& title);
+    // True when the question (Yes/No, question icon unless given) is answered Yes.
+    static bool Ask(const QString& text, const QString& title, int icon = 32 /* MsgBox::Question */);
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void bindRecordSet(RecordSetPtr rs);
+    void printGrid(bool preview);
+    void attachToMdiArea();
+    void onSubWindowActivated(QMdiSubWindow* w);
+
+    std::vector<Column> mColumns;
+    QString mGridCaption;
+    QString mPrintTitle;
+    int mHeadingLines = 1;
+    bool mFooter = false;
+    bool mStaysOpen = false;
+    bool mLoadsAlways = false;
+    bool mLoaded = false;
+    RecordSetModel* mModel = nullptr;
+    QPointer<QObject> mArea;   // the MDI area whose activations this window follows
+};

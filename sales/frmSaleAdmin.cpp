@@ -1,0 +1,158 @@
+#include "frmSaleAdmin.h"
+
+#include "core/Globals.h"
+#include "core/frmMain.h"
+#include "core/mDatabase.h"
+#include "platform/MsgBox.h"
+#include <QCloseEvent>
+
+namespace {
+const QString kDeleteFailed = QStringLiteral("删除记录时出现系统错误！");
+
+void deleteFailed() { MsgBox::Show(kDeleteFailed, MsgBox::Critical, QStringLiteral("错误")); }
+}  // namespace
+
+LedgerWindow::Settings frmSaleAdmin::SaleAdminSettings()
+{
+    Settings s;
+    s.windowName = QStringLiteral("frmSaleAdmin");
+    s.title = QStringLiteral("销售开票");
+    s.gridCaption = QStringLiteral(":::今日销售单据列表:::");
+    s.headingLines = 2;
+    const Qt::Alignment def = Qt::AlignLeft, centre = Qt::AlignHCenter, right = Qt::AlignRight;
+    s.columns = {
+        {QStringLiteral("ID"), QStringLiteral("编号"), 500, def, QStringLiteral("Sale.ID")},
+        {QStringLiteral("CreateDate"), QStringLiteral("开票时间"), 1200, centre, QStringLiteral("Sale.CreateDate")},
+        {QStringLiteral("SenderID"), QStringLiteral("送水工编号"), 600, def, QStringLiteral("SenderID")},
+        {QStringLiteral("TotalMoney"), QStringLiteral("应收现金"), 600, right, QStringLiteral("TotalMoney")},
+        {QStringLiteral("InMoney"), QStringLiteral("实收现金"), 600, right, QStringLiteral("InMoney")},
+        {QStringLiteral("TotalAmount"), QStringLiteral("应发货数量"), 800, centre, QStringLiteral("TotalAmount")},
+        {QStringLiteral("OutAmount"), QStringLiteral("实际发货数量"), 800, centre, QStringLiteral("OutAmount")},
+        {QStringLiteral("TotalContainer"), QStringLiteral("应回收空瓶数"), 800, centre, QStringLiteral("TotalContainer")},
+        {QStringLiteral("InContainer"), QStringLiteral("实回收空瓶数"), 800, centre, QStringLiteral("InContainer")},
+        {QStringLiteral("Address"), QStringLiteral("客户地址"), 3000, def, QStringLiteral("Address")},
+    };
+    s.totalColumns = {3, 4, 5, 6, 7, 8};
+    s.owed = {{QStringLiteral("共欠钱："), 3, 4}, {QStringLiteral("元       欠瓶："), 7, 8}};
+    s.owedSuffix = QStringLiteral("个");
+    s.colourPairs = {{QStringLiteral("TotalAmount"), QStringLiteral("OutAmount")},
+                     {QStringLiteral("TotalMoney"), QStringLiteral("InMoney")},
+                     {QStringLiteral("TotalContainer"), QStringLiteral("InContainer")}};
+    s.editByState = true;
+    s.refreshAlwaysAfterForm = false;
+    s.staysOpen = true;
+    s.offered = {BalanceOp::InMoney,      BalanceOp::InAllMoney,   BalanceOp::OutMoney,    BalanceOp::OutAllMoney,
+                 BalanceOp::OutAmount,    BalanceOp::OutAllAmount, BalanceOp::InAmount,    BalanceOp::InAllAmount,
+                 BalanceOp::InContainer,  BalanceOp::InAllContainer, BalanceOp::OutContainer, BalanceOp::OutAllContainer};
+    return s;
+}
+
+frmSaleAdmin* frmSaleAdmin::instance()
+{
+    static frmSaleAdmin* w = new frmSaleAdmin;
+    return w;
+}
+
+frmSaleAdmin::frmSaleAdmin(QWidget* parent) : LedgerWindow(SaleAdminSettings(), parent) {}
+
+void frmSaleAdmin::closeEvent(QCloseEvent* e)
+{
+    if (!gSaleAdminClosable && !frmMain::instance()->isClosing()) {
+        e->ignore();
+        return;
+    }
+    LedgerWindow::closeEvent(e);
+}
+
+void frmSaleAdmin::DeleteData()
+{
+    if (!CheckRight(RightSale)) return;
+    const QString idText = currentID();
+    bool idOk = false;
+    const long id = idText.toLong(&idOk);
+    if (idText.isEmpty() || !idOk || !moveCloneToCurrent()) {
+        Notice(QStringLiteral("请先选定您要删除或作废的单据！"), QStringLiteral("提示"));
+        return;
+    }
+    const QString booked = QStringLiteral("此单据已被审核入帐，不能再删除！");
+    if (rsClone->text(QStringLiteral("FinishFlag")).trimmed() != QLatin1String("0")) {
+        Notice(booked, QStringLiteral("提示"));
+        return;
+    }
+    const QString rowId = rsClone->text(QStringLiteral("ID")).trimmed();
+    if (!Ask(QStringLiteral("你确认要删除原始单据号为%1的单据吗？").arg(rowId), QStringLiteral("删除单据"))) return;
+
+    // The order and its lines go together, and only while the order is still open in the database.
+    if (!gConnection || !gConnection->BeginTrans()) {
+        deleteFailed();
+        return;
+    }
+    qint64 rows = 0;
+    if (!ExecuteSQL(Sql("DELETE FROM Sale WHERE ID=? AND FinishFlag='0'", {qint64(id)}), &rows)) {
+        gConnection->RollbackTrans();
+        DataRefresh();
+        return;
+    }
+    if (rows == 0) {
+        gConnection->RollbackTrans();
+        NoticeNotOpen(ReadStoredOrder(id), booked, QStringLiteral("提示"));
+        DataRefresh();
+        return;
+    }
+    if (!ExecuteSQL(Sql("DELETE FROM Sale_Detail WHERE SaleID=?", {qint64(id)}))) {
+        gConnection->RollbackTrans();
+        DataRefresh();
+        return;
+    }
+    if (!gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        deleteFailed();
+    }
+    DataRefresh();
+}
+
+void frmSaleAdmin::DeleteAll()
+{
+    if (!CheckRight(RightSale)) return;
+    // Both questions are answered before the transaction begins: nothing is held while the operator reads.
+    if (!Ask(QStringLiteral("你确认要删除所有未入帐单据吗？？"), QStringLiteral("删除单据"))) {
+        DataRefresh();
+        return;
+    }
+    RecordSetPtr count = OpenRecordset(Sql("SELECT count(*) as TotalRow from Sale where FinishFlag='0'"));
+    if (!count) {
+        deleteFailed();
+        return;
+    }
+    const qint64 total = count->isEOF() ? 0 : count->toInt(QStringLiteral("TotalRow"));
+    if (!Ask(QStringLiteral("共找到 %1条未入帐单据，你确认要删除吗？").arg(total), QStringLiteral("再次确认"),
+             MsgBox::Critical)) {
+        DataRefresh();
+        return;
+    }
+
+    if (!gConnection || !gConnection->BeginTrans()) {
+        deleteFailed();
+        return;
+    }
+    // The open orders are first marked inside the transaction, so that exactly these orders lose their lines
+    // and their rows, also while other workstations save or book orders. The mark never outlives the
+    // transaction.
+    const Sql steps[] = {
+        Sql("UPDATE Sale SET FinishFlag='D' WHERE FinishFlag='0'"),
+        Sql("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE FinishFlag='D')"),
+        Sql("DELETE FROM Sale WHERE FinishFlag='D'"),
+    };
+    for (const Sql& step : steps) {
+        if (!ExecuteSQL(step)) {   // ExecuteSQL has shown the database's error
+            gConnection->RollbackTrans();
+            return;
+        }
+    }
+    if (!gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        deleteFailed();
+        return;
+    }
+    DataRefresh();
+}
