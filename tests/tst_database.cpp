@@ -109,6 +109,7 @@ private slots:
     void sqliteOpen();
     void baseTable_data();
     void baseTable();
+    void columnStorage();
     void modelAndMemory();
 };
 
@@ -504,13 +505,59 @@ void tst_database::baseTable()
     QCOMPARE(RecordTable::baseTableOf(query), table);
 }
 
+void tst_database::columnStorage()
+{
+    // Many rows: values stay in place across chunk and text-block boundaries.
+    RecordColumn text("T"), num("N");
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        if (i % 7 == 0) text.pushNull();
+        else text.pushText(QStringLiteral("第%1行-").arg(i).repeated(i % 3 + 1));
+        num.pushInt(i);
+    }
+    num.pushDouble(0.5);   // an integer column widens to doubles
+    QCOMPARE(num.kind(), RecordColumn::Kind::Double);
+    QCOMPARE(text.kind(), RecordColumn::Kind::Text);
+    for (int i : {0, 1, 4095, 4096, 4097, 12345, n - 1}) {
+        QCOMPARE(text.isNull(i), i % 7 == 0);
+        if (i % 7) QCOMPARE(text.at(i).toString(), QStringLiteral("第%1行-").arg(i).repeated(i % 3 + 1));
+        QCOMPARE(num.at(i).toDouble(), double(i));
+    }
+    QCOMPARE(num.at(n).toDouble(), 0.5);
+
+    // Leading nulls, then a kind; a mix of kinds falls back to variants and keeps every value.
+    RecordColumn mixed("M");
+    mixed.pushNull();
+    mixed.pushInt(5);
+    mixed.pushText(QStringLiteral("x"));
+    mixed.pushDate(QDate(2026, 5, 9));
+    QCOMPARE(mixed.kind(), RecordColumn::Kind::Variant);
+    QVERIFY(mixed.isNull(0));
+    QCOMPARE(mixed.at(1).toLongLong(), qint64(5));
+    QCOMPARE(mixed.at(2).toString(), QStringLiteral("x"));
+    QCOMPARE(mixed.at(3).toDate(), QDate(2026, 5, 9));
+
+    // A moment keeps its wall-clock time; writing a row replaces only that row.
+    RecordColumn when("W");
+    const QDateTime a(QDate(2026, 3, 29), QTime(2, 30, 15)), b(QDate(1999, 12, 31), QTime(23, 59, 59));
+    when.pushDateTime(a);
+    when.pushDateTime(b);
+    when.set(0, b);
+    QCOMPARE(when.at(0).toDateTime(), b);
+    QCOMPARE(when.at(1).toDateTime(), b);
+    text.set(1, QStringLiteral("新"));
+    QCOMPARE(text.at(1).toString(), QStringLiteral("新"));
+    QCOMPARE(text.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+}
+
 void tst_database::modelAndMemory()
 {
     DORVEX_USE_DB(Engine::SQLite);
     QVERIFY(gConnection->BeginTrans());
-    const int rows = 3000;
+    const int rows = 6000;
     for (int i = 0; i < rows; ++i)
-        addSale(i % 3 ? QString() : QStringLiteral("备注%1").arg(i), Currency::fromRaw(i * 1250), QDate(2026, 1, 1).addDays(i % 300),
+        addSale(i % 3 ? QString() : QStringLiteral("备注%1").arg(i), Currency::fromRaw(i * 1250),
+                QDate(2026, 1, 1).addDays(i % 300),
                 i % 2 ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(gConnection->CommitTrans());
     RecordSetPtr rs = OpenRecordset("SELECT * FROM Sale ORDER BY ID");
@@ -529,6 +576,7 @@ void tst_database::modelAndMemory()
     QCOMPARE(model.data(model.index(3, day)).toString(), QStringLiteral("2026-01-04"));
     QCOMPARE(model.data(model.index(3, day), Qt::EditRole), QVariant(QDate(2026, 1, 4)));
     QCOMPARE(model.data(model.index(1, rs->fieldIndex("Detail"))).toString(), QString());
+    QCOMPARE(model.data(model.index(5001, money)).toString(), QStringLiteral("625.125"));
     model.setHeaderCaption("TotalMoney", QStringLiteral("应收金额"));
     QCOMPARE(model.headerData(money, Qt::Horizontal).toString(), QStringLiteral("应收金额"));
     QCOMPARE(model.headerData(money, Qt::Horizontal, RecordSetModel::FieldNameRole).toString(),
