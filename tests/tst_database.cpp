@@ -146,6 +146,11 @@ void tst_database::valuesRoundTrip()
     QVERIFY(rs);
     QCOMPARE(rs->value("createdate").toDateTime(), at);
     QVERIFY(rs->isNull("PhoneNumber"));
+    // A null bound to a date column.
+    const qint64 cust = ExecuteInsert(Sql("INSERT INTO Customer(Address,CreateDate) VALUES(?,?)",
+                                          {QStringLiteral("无日期"), QVariant()}));
+    QVERIFY(cust > 0);
+    QCOMPARE(GetFieldByID(cust, "Customer", "CreateDate"), QString());
     QCOMPARE(boxes(), 0);
 }
 
