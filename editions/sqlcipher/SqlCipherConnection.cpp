@@ -155,6 +155,9 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& pa
     rc = sqlite3_exec(c->mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
     sqlite3_busy_timeout(c->mDb, 10000);
+    // Every page read from the file is decrypted again unless it stays cached; a cache of 64 MB keeps the
+    // customer and order pages that searches scan in memory.
+    sqlite3_exec(c->mDb, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     return c;
 }
 
