@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
@@ -274,7 +275,9 @@ void frmMain::ShowChild(QWidget* w, bool maximized)
 {
     if (!w) return;
     QMdiSubWindow* sub = SubWindowOf(w);
+    bool show = !sub || sub->isHidden() || w->isHidden();
     if (!sub || sub->mdiArea() != mMdi) {
+        show = true;
         // The frame keeps the window when it closes; the window is never deleted by closing.
         sub = new QMdiSubWindow;
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -282,8 +285,9 @@ void frmMain::ShowChild(QWidget* w, bool maximized)
         sub->setWidget(w);
         if (!w->windowIcon().isNull()) sub->setWindowIcon(w->windowIcon());
         mMdi->addSubWindow(sub);
+        sub->installEventFilter(this);
     }
-    if (sub->isHidden() || w->isHidden()) {
+    if (show) {
         w->show();
         if (maximized)
             sub->showMaximized();
@@ -297,8 +301,31 @@ bool frmMain::CloseChild(QWidget* w)
 {
     if (!w) return true;
     QMdiSubWindow* sub = SubWindowOf(w);
-    if (sub) return sub->close() || sub->isHidden();
-    return w->close() || w->isHidden();
+    const bool closed = sub ? (sub->close() || sub->isHidden()) : (w->close() || w->isHidden());
+    if (closed) ActivateTopChild();
+    return closed;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    // A child window went off the screen (closed or hidden): once that has settled, the one in front of
+    // the rest becomes active. (The frame also hides for a moment while it changes its state.)
+    if (e->type() == QEvent::HideToParent && qobject_cast<QMdiSubWindow*>(watched))
+        QTimer::singleShot(0, this, &frmMain::ActivateTopChild);
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void frmMain::ActivateTopChild()
+{
+    QMdiSubWindow* current = mMdi->currentSubWindow();
+    if (current && !current->isHidden()) return;
+    const QList<QMdiSubWindow*> order = mMdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        if (!(*it)->isHidden() && (*it)->widget() && !(*it)->widget()->isHidden()) {
+            mMdi->setActiveSubWindow(*it);
+            return;
+        }
+    }
 }
 
 QWidget* frmMain::OpenChild(const QString& name) const

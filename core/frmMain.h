@@ -66,6 +66,7 @@ protected:
     explicit frmMain(QWidget* parent = nullptr);
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void CreateCommandBar();
@@ -75,6 +76,8 @@ private:
     // Opens the window of a window command (the windows of later subsystems are wired here).
     void OpenWindow(const QString& command);
     void EndProgram();
+    // Makes the front-most child window on the screen the active one (after the active one closed).
+    void ActivateTopChild();
 
     QMdiArea* mMdi = nullptr;
     frmSystemSetup* mSystemSetup = nullptr;
