@@ -12,6 +12,7 @@ namespace MsgBox {
 
 namespace {
 bool gRecording = false;
+int gOpenBoxes = 0;   // boxes being shown (or answered by a test handler) right now
 std::function<Result(const Shown&)> gHandler;
 std::vector<Shown> gRecorded;
 
@@ -75,6 +76,10 @@ Result fromQt(int button, Buttons buttons)
 
 Result Show(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
+    struct OpenBox {
+        OpenBox() { ++gOpenBoxes; }
+        ~OpenBox() { --gOpenBoxes; }
+    } open;
     if (gRecording) {
         Shown shown{text, buttons, icon, title};
         gRecorded.push_back(shown);
@@ -102,6 +107,7 @@ void stopRecording()
 }
 
 bool isRecording() { return gRecording; }
+bool isShowing() { return gOpenBoxes > 0; }
 std::vector<Shown>& recorded() { return gRecorded; }
 void clearRecorded() { gRecorded.clear(); }
 

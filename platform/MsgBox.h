@@ -29,6 +29,8 @@ inline Result Show(const QString& text, Icon icon, const QString& title) { retur
 void startRecording(std::function<Result(const Shown&)> handler = nullptr);
 void stopRecording();
 bool isRecording();
+// True while a box is open (shown, or being answered by a test handler).
+bool isShowing();
 std::vector<Shown>& recorded();   // every box since startRecording (or the last clear)
 void clearRecorded();
 

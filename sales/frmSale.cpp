@@ -8,6 +8,7 @@
 #include "masterdata/frmCustomer.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -942,9 +943,21 @@ bool frmSale::checksBeforeSave()
     return txtInMoney_Validate() && txtOutAmount_Validate() && txtInContainer_Validate();
 }
 
+bool frmSale::isBusy() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return mSaving || MsgBox::isShowing() || (modal && modal != this);
+}
+
 bool frmSale::btnSave_Click()
 {
     if (mActionType != 1 && mActionType != 2) return false;
+    if (mSaving) return false;
+    struct Saving {
+        bool& flag;
+        explicit Saving(bool& f) : flag(f) { flag = true; }
+        ~Saving() { flag = false; }
+    } saving(mSaving);
     RefreshSaveButton();
     if (!btnSave->isEnabled() || !checksBeforeSave()) return false;
 

@@ -33,6 +33,10 @@ public:
     // cannot be read closes the form at once.
     void ShowForm();
 
+    // True while the operator cannot be interrupted: a save is running, or a message box or another modal
+    // window is open over the form.
+    bool isBusy() const;
+
     // Ticket printing attaches here: "保存并打印" calls PrintSaleReportHook with the stored order's ID after a
     // successful save, "打印预览" calls PreviewSaleReportHook, "打印设置" calls PrintSetupHook.
     static std::function<void(long saleId)> PrintSaleReportHook;
@@ -136,6 +140,7 @@ private:
     bool mAutoInContainer = false;
     qint64 mStationID = 1;
     int mCurRow = 0;              // the lines row being checked
+    bool mSaving = false;         // inside btnSave_Click
     bool mCustomerShown = false;  // the customer boxes hold a customer found by a lookup
     bool mMovingToGrid = false;   // Enter or a pick moves the focus and runs the lookup itself
     QString mSnapshot;            // the stored order as loaded (mode 2)
