@@ -20,10 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#if __has_include("sales/frmSaleAdmin.h")
 #include "sales/frmSaleAdmin.h"
-#define DORVEX_HAVE_SALE_ADMIN 1
-#endif
 
 namespace {
 
@@ -348,9 +345,7 @@ void frmMain::MDIForm_Load()
 {
     if (mLoaded) return;
     mLoaded = true;
-#ifdef DORVEX_HAVE_SALE_ADMIN
     ShowChild(frmSaleAdmin::instance(), true);
-#endif
     ApplyUserRights(gCurrentUserID);
     // The settings dialog probes the telephone lines, which can take a moment: it loads as soon as the
     // main window is on the screen rather than holding the window back.

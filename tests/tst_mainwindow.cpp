@@ -28,10 +28,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#if __has_include("sales/frmSaleAdmin.h")
-#include "sales/frmSaleAdmin.h"
-#define HAVE_SALE_ADMIN 1
-#endif
 
 namespace {
 
@@ -546,12 +542,10 @@ void TestMainWindow::loadSequence()
     // The operator's rights are in force before the window shows.
     QVERIFY(!Bar().IsVisible("mnuMain", "mnuSearch"));
     QVERIFY(!HasRight(RightSearch));
-#ifdef HAVE_SALE_ADMIN
     QWidget* ledger = Main()->OpenChild("frmSaleAdmin");
     QVERIFY(ledger);
     QCOMPARE(Main()->activeChild(), ledger);
     QVERIFY(ledger->parentWidget()->isMaximized());
-#endif
     // The settings dialog loads, hidden, once the window is up, and opens the telephone line.
     QTRY_VERIFY(Main()->SystemSetup()->IsLoaded());
     QVERIFY(Main()->Tapiline());
