@@ -4,6 +4,8 @@
 #include "MsgBox.h"
 #include "frmChangePwd.h"
 #include "frmSystemSetup.h"
+#include "telephony/IncomingCall.h"
+#include "telephony/cTAPILine.h"
 #include "platform/CommandBar.h"
 #include "platform/DataGrid.h"
 
@@ -335,8 +337,20 @@ QWidget* frmMain::OpenChild(const QString& name) const
 
 frmSystemSetup* frmMain::SystemSetup()
 {
-    if (!mSystemSetup) mSystemSetup = new frmSystemSetup(this);
+    if (!mSystemSetup) {
+        mSystemSetup = new frmSystemSetup(this);
+        // Each loading of the dialog makes a new line object; its caller-ID event comes here.
+        connect(mSystemSetup, &frmSystemSetup::TapilineChanged, this, [this](cTAPILine* line) {
+            if (line) connect(line, &cTAPILine::InfoCallerID, this, &frmMain::Tapiline_InfoCallerID);
+        });
+    }
     return mSystemSetup;
+}
+
+void frmMain::Tapiline_InfoCallerID(const QString& number)
+{
+    if (!mIncomingCall) mIncomingCall = new IncomingCall(this);
+    mIncomingCall->Receive(number);
 }
 
 cTAPILine* frmMain::Tapiline() const { return mSystemSetup ? mSystemSetup->Tapiline() : nullptr; }

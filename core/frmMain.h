@@ -15,6 +15,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class cTAPILine;
 class frmSystemSetup;
+class IncomingCall;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     cTAPILine* Tapiline() const;
     // The settings dialog (created on first use, hidden until the settings command shows it).
     frmSystemSetup* SystemSetup();
+    // The telephone line's caller-ID event: logs the call and fills the sale form (network edition).
+    void Tapiline_InfoCallerID(const QString& number);
 
     CommandBar* acbMain = nullptr;
     // Sort marks for the list windows' column headings: ascending and descending.
@@ -81,6 +84,7 @@ private:
 
     QMdiArea* mMdi = nullptr;
     frmSystemSetup* mSystemSetup = nullptr;
+    IncomingCall* mIncomingCall = nullptr;
     bool mLoaded = false;
     bool mClosing = false;
 };

@@ -1,7 +1,10 @@
 // An incoming call while the sale form is open: logged in Call, form cleared, number filled in, customer
 // looked up by telephone; ignored when the form is closed, shows a stored order or the number is blank;
 // held back while the operator is busy with a box.
+#include "FakeModem.h"
 #include "TestDb.h"
+#include "core/frmMain.h"
+#include "core/frmSystemSetup.h"
 #include "core/Globals.h"
 #include "mDatabase.h"
 #include "platform/LinesGrid.h"
@@ -10,6 +13,7 @@
 #include "sales/SaleOrder.h"
 #include "sales/frmSale.h"
 #include "telephony/IncomingCall.h"
+#include "telephony/cTAPILine.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -40,6 +44,7 @@ private slots:
     void call();
     void formClosed();
     void waitsWhileBusy();
+    void modemRingsThroughMainWindow();
 
 private:
     // Shows the sale form in the mode and runs body while it is open.
@@ -146,6 +151,30 @@ void tst_net_callerid::waitsWhileBusy()
         QCOMPARE(f->txtCustAddress->text(), QStringLiteral("幸福路1号"));
     });
     MsgBox::startRecording();
+}
+
+// The whole road: the settings dialog opens the stored line, the modem reports a caller, the main window's
+// handler fills the open sale form.
+void tst_net_callerid::modemRingsThroughMainWindow()
+{
+    FakeModem modem;
+    QVERIFY(modem.ok());
+    useModems({modem.path()});
+    frmSystemSetup* setup = frmMain::instance()->SystemSetup();
+    setup->EnsureLoaded();
+    QVERIFY(frmMain::instance()->Tapiline());
+    QCOMPARE(frmMain::instance()->Tapiline()->GetID(0, QStringLiteral("comm/datamodem/portname")), modem.path());
+
+    QString phone, address;
+    withForm(1, 0, [&](frmSale* f) {
+        modem.send("RING");
+        modem.send("NMBR = 5550001");
+        QTRY_COMPARE(calls(), qint64(1));
+        QTRY_COMPARE(f->txtCustAddress->text(), QStringLiteral("幸福路1号"));
+        phone = f->txtCustPhone->text();
+    });
+    QCOMPARE(phone, QStringLiteral("5550001"));
+    useModems({});
 }
 
 QTEST_MAIN(tst_net_callerid)
