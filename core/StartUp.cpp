@@ -1,4 +1,9 @@
 #include "StartUp.h"
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QLocale>
+#include <QTranslator>
 #include "Edition.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -88,7 +93,10 @@ bool StartUp(int* exitCode, void (*openDatabase)())
         gCurrentUserID = ToUserID(login->cmbUserBoundText());
         login.reset();
 
-        frmMain::instance()->showMaximized();
+        frmMain* main = frmMain::instance();
+        // Without a window manager "maximised" means nothing: start on the whole screen all the same.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) main->setGeometry(screen->availableGeometry());
+        main->showMaximized();
         return true;
     } catch (const DbError& error) {
         ShowStartupError(error);
@@ -106,6 +114,11 @@ int RunProgram(int argc, char** argv, void (*openDatabase)())
     // A second copy ends before it has a window or a connection.
     if (!ClaimSingleInstance()) return 0;
     QApplication app(argc, argv);
+    // Qt's own texts (standard buttons, print dialogs) in Chinese, like the rest of the program.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     app.setQuitOnLastWindowClosed(false);   // the splash and the login closing must not end the program
     int exitCode = 0;
     if (!StartUp(&exitCode, openDatabase)) return exitCode;

@@ -10,7 +10,7 @@ PKGS=(
   libsqlcipher-dev sqlcipher libsodium-dev
   postgresql-15 postgresql-common postgresql-client-15
   libbenchmark-dev
-  fonts-noto-cjk poppler-utils xvfb xauth imagemagick
+  qt6-translations-l10n fonts-noto-cjk poppler-utils xvfb xauth imagemagick
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
