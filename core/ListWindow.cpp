@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 // ---------------------------------------------------------------------------------------------------------
 // The shared list-grid style
@@ -138,24 +139,38 @@ void ListWindow::dbgMain_DblClick() { EditData(); }
 
 void ListWindow::dbgMain_FetchRowStyle(int, DataGrid::RowStyle&) {}
 
-bool ListWindow::GetColTotals(const Sql& from, const std::vector<int>& cols, QStringList* texts)
+Currency ListWindow::SumField(const RecordSet& rs, int field)
 {
-    texts->clear();
-    if (!rsClone || rsClone->RecordCount() == 0) {
-        for (size_t i = 0; i < cols.size(); ++i) texts->append(QStringLiteral("0"));
-        return true;
+    Currency total;
+    if (field < 0 || field >= rs.fieldCount()) return total;
+    const RecordColumn& col = rs.table().columns[size_t(field)];
+    const int n = rs.RecordCount();
+    for (int r = 0; r < n; ++r) {
+        const int row = rs.storageRowOf(r);
+        if (col.isNull(row)) continue;
+        switch (col.kind()) {
+        case RecordColumn::Kind::Int: total += Currency::fromInt(col.intAt(row)); break;
+        case RecordColumn::Kind::Double: {
+            // Amounts have at most four decimals: scaling and rounding gives the same value as the decimal
+            // text route of Currency::fromDouble, without building a text for each of a million rows.
+            const double d = col.doubleAt(row);
+            total += std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * Currency::Scale)) : Currency::fromDouble(d);
+            break;
+        }
+        default: total += Currency::fromVariant(col.at(row)); break;
+        }
     }
-    // One pass over the filtered rows for every column; an unfiltered list is totalled as a whole.
-    QString select = QStringLiteral("SELECT ");
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (i) select += QLatin1Char(',');
-        select += QStringLiteral("SUM(%1) AS Total%2").arg(mColumns[size_t(cols[i])].field).arg(i);
+    return total;
+}
+
+QStringList ListWindow::GetColTotals(const std::vector<int>& cols) const
+{
+    QStringList texts;
+    for (int c : cols) {
+        const int field = rsClone && c >= 0 && c < int(mColumns.size()) ? rsClone->fieldIndex(mColumns[size_t(c)].field) : -1;
+        texts << (field < 0 ? QStringLiteral("0") : SumField(*rsClone, field).toString());
     }
-    RecordSetPtr rs = OpenRecordset(Sql(select) + from + curFilterSQL);
-    if (!rs) return false;
-    for (size_t i = 0; i < cols.size(); ++i)
-        texts->append(rs->isEOF() ? QStringLiteral("0") : Currency::fromVariant(rs->value(int(i))).toString());
-    return true;
+    return texts;
 }
 
 // ---------------------------------------------------------------------------------------------------------

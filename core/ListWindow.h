@@ -138,9 +138,11 @@ protected:
     virtual void printFailed(bool preview);
 
     // --- Helpers ----------------------------------------------------------------------------------------
-    // Totals of the given columns' fields in one SUM query: "SELECT SUM(f) ..." + from + curFilterSQL.
-    // No rows in the list: "0" each. A failed query: false (OpenRecordset showed its box), texts unchanged.
-    bool GetColTotals(const Sql& from, const std::vector<int>& cols, QStringList* texts);
+    // Totals of the given columns over the whole result the list shows: the rows that curShortSQL +
+    // curFilterSQL select (all of them when the filter is empty), summed as Currency in one pass over the rows
+    // just read, so they always agree with the list and cost no second query. "0" for an empty list.
+    QStringList GetColTotals(const std::vector<int>& cols) const;
+    static Currency SumField(const RecordSet& rs, int field);
     // True when the operator holds the right; otherwise shows the refusal and returns false.
     static bool CheckRight(Right right);
     // Shows an information box titled title.

@@ -127,7 +127,10 @@ QString LedgerWindow::ledgerSelect()
 
 Sql LedgerWindow::defaultFilter()
 {
-    return Sql(" and (Sale.FinishFlag='0' or Sale.CreateDate=?)", {QDate::currentDate()});
+    // "Open, or entered today", written so that every engine answers it from the two indexes: over a million
+    // booked orders an OR of the two conditions would read the whole table.
+    return Sql(" and Sale.ID IN (SELECT ID FROM Sale WHERE FinishFlag='0' UNION SELECT ID FROM Sale WHERE CreateDate=?)",
+               {QDate::currentDate()});
 }
 
 void LedgerWindow::SetQueryParts()
@@ -151,10 +154,9 @@ void LedgerWindow::ShowTotal()
     }
 
     dbgMain->setFooterText(1, QStringLiteral("合      计"));
-    QStringList totals;
-    if (GetColTotals(Sql(" from Sale,Customer where Sale.CustomerID=Customer.ID "), mSettings.totalColumns, &totals))
-        for (size_t i = 0; i < mSettings.totalColumns.size(); ++i)
-            dbgMain->setFooterText(mSettings.totalColumns[i], totals[int(i)]);
+    const QStringList totals = GetColTotals(mSettings.totalColumns);
+    for (size_t i = 0; i < mSettings.totalColumns.size(); ++i)
+        dbgMain->setFooterText(mSettings.totalColumns[i], totals[int(i)]);
     if (mSettings.owed.empty()) return;
     QString owed;
     for (const OwedPart& p : mSettings.owed)

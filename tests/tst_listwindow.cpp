@@ -44,8 +44,7 @@ protected:
     }
     void ShowTotal() override
     {
-        QStringList t;
-        if (GetColTotals(Sql(" FROM Customer"), {3}, &t)) dbgMain->setFooterText(3, t[0]);
+        dbgMain->setFooterText(3, GetColTotals({3}).value(0));
         dbgMain->setFooterText(1, QStringLiteral("共%1人").arg(rsClone ? rsClone->RecordCount() : 0));
     }
 };

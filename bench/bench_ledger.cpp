@@ -1,0 +1,249 @@
+// The sales ledger on a standard-edition database with 100,000 customers and 1,000,000 orders, of which the
+// newest 2,000 are open (some of them entered today): opening and refreshing the ledger, a new search that
+// lists every order, and a heading sort over all of them, each with the grid painted.
+// Run: cmake -DDORVEX_BENCH=ON, build bench_ledger, QT_QPA_PLATFORM=offscreen ./bench/bench_ledger
+#include "Connection.h"
+#include "SqlCipherConnection.h"
+#include "TestDb.h"
+#include "core/Globals.h"
+#include "mDatabase.h"
+#include "platform/MsgBox.h"
+#include "sales/frmSaleAdmin.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kCustomers = 100000;
+constexpr int kOrders = 1000000;
+constexpr int kOpen = 2000;
+
+bool exec(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
+    std::fprintf(stderr, "%s\n", err);
+    sqlite3_free(err);
+    return false;
+}
+
+// Customers and orders (a water line and its bottle line each) straight through the engine's API.
+bool populate(sqlite3* db)
+{
+    std::mt19937 rng(5);
+    exec(db, "BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Customer(Name,Account,Address,Phone,Detail,CustType,Status,UserID,CreateDate,"
+                           "StationID) VALUES(?,?,?,?,'',1,'1',1,'2024-01-01',1)", -1, &st, nullptr);
+    for (int n = 1; n <= kCustomers; ++n) {
+        const QByteArray name = QStringLiteral("客户%1").arg(n).toUtf8(),
+                         addr = QStringLiteral("幸福路%1号").arg(n).toUtf8(),
+                         phone = QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')).toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, n);
+        sqlite3_bind_text(st, 3, addr.constData(), addr.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, phone.constData(), phone.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE) return false;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+
+    sqlite3_stmt* sale = nullptr;
+    sqlite3_stmt* line = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
+                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
+                           "VALUES(?,1,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
+                           "VALUES(?,?,12.5,?,?,?)", -1, &line, nullptr);
+    std::uniform_int_distribution<int> cust(1, kCustomers), qty(1, 4);
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addDays(-730);
+    for (int n = 0; n < kOrders; ++n) {
+        const bool open = n >= kOrders - kOpen;
+        const int q = qty(rng);
+        // Dates rise with the key; the open orders are the last two days', half of them today's.
+        const QDate d = open ? (n >= kOrders - kOpen / 2 ? today : today.addDays(-1))
+                             : start.addDays(int(qint64(n) * 728 / kOrders));
+        const QByteArray date = d.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_int(sale, 1, cust(rng));
+        sqlite3_bind_int(sale, 2, q);
+        sqlite3_bind_double(sale, 3, 12.5 * q);
+        sqlite3_bind_int(sale, 4, q);
+        sqlite3_bind_double(sale, 5, open && n % 3 ? 0 : 12.5 * q);
+        sqlite3_bind_int(sale, 6, open && n % 2 ? 0 : q);
+        sqlite3_bind_int(sale, 7, open ? 0 : q);
+        sqlite3_bind_text(sale, 8, date.constData(), date.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(sale, 9, open ? "0" : "1", 1, SQLITE_STATIC);
+        if (sqlite3_step(sale) != SQLITE_DONE) return false;
+        sqlite3_reset(sale);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (int bottle = 0; bottle < 2; ++bottle) {
+            sqlite3_bind_int64(line, 1, id);
+            sqlite3_bind_int(line, 2, bottle ? 1 : 2);
+            sqlite3_bind_int(line, 3, q);
+            sqlite3_bind_double(line, 4, bottle ? 0 : 12.5 * q);
+            sqlite3_bind_text(line, 5, bottle ? "1" : "0", 1, SQLITE_STATIC);
+            sqlite3_step(line);
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(sale);
+    sqlite3_finalize(line);
+    return exec(db, "COMMIT") && exec(db, "ANALYZE");
+}
+
+// Resident and peak resident memory of the process, in MB.
+double statusMB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+frmSaleAdmin* gLedger = nullptr;
+
+void paint() { gLedger->dbgMain->view()->viewport()->repaint(); }
+
+void BM_LedgerOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        gLedger->Form_Load();
+        paint();
+    }
+    state.counters["rows"] = gLedger->dbgMain->rowCount();
+}
+
+void BM_LedgerRefresh(benchmark::State& state)
+{
+    gLedger->Form_Load();
+    gLedger->dbgMain->setBookmark(1500);
+    for (auto _ : state) {
+        gLedger->DataRefresh();
+        paint();
+    }
+    state.counters["rows"] = gLedger->dbgMain->rowCount();
+    state.counters["kept row"] = gLedger->dbgMain->Bookmark();
+}
+
+// A new search without criteria: every order.
+void BM_NewSearchAllOrders(benchmark::State& state)
+{
+    gLedger->Form_Load();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gLedger->Form_Load();   // back to the default list, so the search starts from it
+        resetPeak();
+        state.ResumeTiming();
+        gLedger->curFilterSQL.clear();
+        gLedger->DataRefresh();
+        paint();
+        peak = qMax(peak, statusMB("VmHWM:"));
+    }
+    state.counters["rows"] = gLedger->dbgMain->rowCount();
+    state.counters["RSS MB"] = statusMB("VmRSS:");
+    state.counters["peak RSS MB"] = peak;
+}
+
+// The larger part of the new search: reading every order.
+void BM_ReadAllOrders(benchmark::State& state)
+{
+    const Sql sql = Sql(LedgerWindow::ledgerSelect()) + LedgerWindow::defaultSort();
+    int rows = 0;
+    for (auto _ : state) rows = OpenRecordset(sql)->RecordCount();
+    state.counters["rows"] = rows;
+}
+// A heading click over the whole list (ascending and descending alternate).
+void headingSort(benchmark::State& state, int column)
+{
+    gLedger->Form_Load();
+    gLedger->curFilterSQL.clear();
+    gLedger->DataRefresh();
+    resetPeak();
+    for (auto _ : state) {
+        emit gLedger->dbgMain->HeadClick(column);
+        paint();
+    }
+    state.counters["rows"] = gLedger->dbgMain->rowCount();
+    state.counters["peak RSS MB"] = statusMB("VmHWM:");
+}
+void BM_SortAllByAddress(benchmark::State& state) { headingSort(state, 9); }
+void BM_SortAllByMoney(benchmark::State& state) { headingSort(state, 3); }
+void BM_SortAllByDate(benchmark::State& state) { headingSort(state, 1); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MsgBox::startRecording();
+    gCurrentUserID = 1;
+    // BENCH_LEDGER_DB names a file to keep the populated database in (and to reuse it on the next run).
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("BENCH_LEDGER_DB");
+    const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
+    const bool reuse = !keep.isEmpty() && QFile::exists(keep);
+    if (!reuse && !TestDb::createSqliteFile(path)) return 1;
+    DbError e;
+    std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
+    if (!c) return 1;
+    if (!reuse) {
+        std::fprintf(stderr, "populating %d customers and %d orders (%d open)...\n", kCustomers, kOrders, kOpen);
+        if (!populate(c->handle())) return 1;
+    }
+    // The open orders are the last days': keep today's date in step with a reused file.
+    if (reuse) {
+        const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+        const QByteArray yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate).toUtf8();
+        exec(c->handle(), ("UPDATE Sale SET CreateDate='" + today + "' WHERE FinishFlag='0' AND ID>" +
+                           QByteArray::number(kOrders - kOpen / 2)).constData());
+        exec(c->handle(), ("UPDATE Sale SET CreateDate='" + yesterday + "' WHERE FinishFlag='0' AND ID<=" +
+                           QByteArray::number(kOrders - kOpen / 2)).constData());
+    }
+    gConnection = std::move(c);
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+
+    gLedger = frmSaleAdmin::instance();
+    gLedger->resize(1400, 900);
+    gLedger->show();
+    std::fprintf(stderr, "resident after populating: %.0f MB\n", statusMB("VmRSS:"));
+
+    benchmark::RegisterBenchmark("SalesLedger/open", BM_LedgerOpen)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SalesLedger/refresh", BM_LedgerRefresh)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SalesLedger/new search, all orders", BM_NewSearchAllOrders)
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SalesLedger/parts: read all orders", BM_ReadAllOrders)
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, address", BM_SortAllByAddress)
+        ->Unit(benchmark::kMillisecond)->Iterations(4);
+    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, money", BM_SortAllByMoney)
+        ->Unit(benchmark::kMillisecond)->Iterations(4);
+    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, date", BM_SortAllByDate)
+        ->Unit(benchmark::kMillisecond)->Iterations(4);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!MsgBox::recorded().empty())
+        std::fprintf(stderr, "boxes shown: %d, first: %s\n", int(MsgBox::recorded().size()),
+                     qPrintable(MsgBox::recorded().front().text));
+    gLedger->hide();
+    gConnection.reset();
+    return 0;
+}
