@@ -87,6 +87,7 @@ private slots:
     void rowColours();
     void saleFormModes();
     void rightsCheckedInTheOperation();
+    void ticketAndFilterHooks();
     void closeRefused();
 
 private:
@@ -575,6 +576,7 @@ void tst_Ledger::saleFormModes()
 void tst_Ledger::rightsCheckedInTheOperation()
 {
     DORVEX_USE_DB(Engine::SQLite);
+    QCOMPARE(addProduct(), 1);
     mCust = addCustomer(QStringLiteral("幸福路1号"), 101);
     const qint64 id = addOrder(mCust);
     // An operator without the payment, delivery and sales rights.
@@ -594,12 +596,42 @@ void tst_Ledger::rightsCheckedInTheOperation()
         QCOMPARE(boxTexts(), QStringList{refused});
     }
     QVERIFY(!formShown);
+    // Without the sales right an open order is only shown, not opened for a change.
+    int mode = -1;
+    Modal::setHandler([&](QWidget* win) {
+        if (auto* f = qobject_cast<frmSale*>(win)) mode = f->mActionType;
+        return 0;
+    });
+    w->EditData();
+    QCOMPARE(mode, 0);
     QCOMPARE(stored(id, "InMoney"), QStringLiteral("0"));
     QCOMPARE(stored(id, "OutAmount"), QStringLiteral("0"));
     // The bottle right is held: that operation runs.
     MsgBox::clearRecorded();
     w->InContainer();
     QCOMPARE(stored(id, "InContainer"), QStringLiteral("2"));
+}
+
+void tst_Ledger::ticketAndFilterHooks()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    mCust = addCustomer(QStringLiteral("幸福路1号"), 101);
+    const qint64 id = addOrder(mCust);
+    frmSaleAdmin* w = open();
+    QList<long> printed;
+    LedgerWindow::PrintSaleReportHook = [&](long saleId) { printed << saleId; };
+    LedgerWindow::ShowSaleFilterHook = [](ListWindow* win) { win->curFilterSQL += Sql(" AND Sale.ID<?", {qint64(0)}); };
+    MsgBox::startRecording();
+    QVERIFY(selectRow(w, id));
+    w->PrintSale();
+    QCOMPARE(printed, QList<long>{long(id)});
+    w->ShowFilter();   // the dialog writes the filter; the list refreshes after it
+    QCOMPARE(w->dbgMain->rowCount(), 0);
+    w->PrintSale();    // no current row: nothing
+    QCOMPARE(printed.size(), 1);
+    QVERIFY(MsgBox::recorded().empty());
+    LedgerWindow::PrintSaleReportHook = nullptr;
+    LedgerWindow::ShowSaleFilterHook = nullptr;
 }
 
 void tst_Ledger::closeRefused()
