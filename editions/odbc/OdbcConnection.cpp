@@ -4,12 +4,27 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QVarLengthArray>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR expected");
 
 namespace {
 
 QAtomicInt gNextConnection;
+
+// Rows fetched per SQLFetch, and the most memory the bound column arrays of one query may take.
+constexpr SQLULEN kBlockRows = 1024;
+constexpr size_t kBlockBytes = size_t(8) << 20;
+// Text columns declared longer than this (or of unknown size) are read piecewise with SQLGetData.
+constexpr SQLULEN kMaxBoundChars = 4000;
+constexpr SQLLEN kPieceChars = 4096;
 
 QString errorText(const QSqlError& e)
 {
@@ -17,35 +32,478 @@ QString errorText(const QSqlError& e)
     return db.isEmpty() ? e.text() : db;
 }
 
-// The value as the ODBC driver binds it.
-QVariant odbcValue(const QVariant& v)
+const char16_t* u16(const SQLWCHAR* s) { return reinterpret_cast<const char16_t*>(s); }
+
+// The driver's diagnostic messages for a handle.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
 {
-    if (!v.isValid() || v.isNull()) {
-        // A typed null: the driver needs a type to bind; text converts to every column kind on the server.
-        if (v.metaType().isValid() && v.metaType() != QMetaType::fromType<Currency>() &&
-            v.typeId() != QMetaType::Bool)
-            return v;
-        return QVariant(QMetaType::fromType<QString>());
+    QStringList messages;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[2048];
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text, SQLSMALLINT(std::size(text)), &len);
+        if (!SQL_SUCCEEDED(rc)) break;
+        len = std::min<SQLSMALLINT>(len, SQLSMALLINT(std::size(text) - 1));
+        const QString m = QString::fromUtf16(u16(text), len).trimmed();
+        if (!m.isEmpty()) messages << m;
     }
-    if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>().toDouble();
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    return v;
+    return messages.isEmpty() ? QStringLiteral("ODBC error") : messages.join(QLatin1Char(' '));
 }
 
-bool prepare(QSqlQuery& q, const Sql& sql, QString* error)
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc)
+    {
+        if (!dbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) {
+            h = SQL_NULL_HSTMT;
+            mError = dbc ? diagnostics(SQL_HANDLE_DBC, dbc) : QStringLiteral("the connection is closed");
+        }
+    }
+    ~Statement()
+    {
+        if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return h != SQL_NULL_HSTMT; }
+    QString error() const { return ok() ? diagnostics(SQL_HANDLE_STMT, h) : mError; }
+
+    SQLHSTMT h = SQL_NULL_HSTMT;
+
+private:
+    QString mError;
+};
+
+// -------------------------------------------------------------------------------------------------
+// Parameters
+
+// One bound value; the buffers stay in place until the statement has run.
+struct Param {
+    SQLLEN ind = 0;
+    qint64 i = 0;
+    double d = 0;
+    SQL_DATE_STRUCT date{};
+    SQL_TIME_STRUCT time{};
+    SQL_TIMESTAMP_STRUCT stamp{};
+    QString text;
+    QByteArray bytes;
+};
+
+bool isIntegerType(int t)
 {
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.prepare(sql.text())) {
-        if (error) *error = errorText(q.lastError());
+    switch (t) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
         return false;
     }
-    for (const QVariant& v : sql.values()) q.addBindValue(odbcValue(v));
-    if (!q.exec()) {
-        if (error) *error = errorText(q.lastError());
+}
+
+// Exact decimal text of an amount: "-12.3400".
+QByteArray decimalText(const Currency& c)
+{
+    const qint64 raw = c.raw();
+    const quint64 mag = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
+    QByteArray s = QByteArray::number(mag / quint64(Currency::Scale)) + '.' +
+                   QByteArray::number(mag % quint64(Currency::Scale)).rightJustified(4, '0');
+    if (raw < 0) s.prepend('-');
+    return s;
+}
+
+SQLRETURN bindParam(SQLHSTMT st, SQLUSMALLINT n, const QVariant& v, Param& p)
+{
+    const QMetaType type = v.metaType();
+    const bool isNull = !v.isValid() || v.isNull();
+    const bool isCurrency = type == QMetaType::fromType<Currency>();
+    auto bind = [&](SQLSMALLINT ctype, SQLSMALLINT sqltype, SQLULEN size, SQLSMALLINT digits, void* buf,
+                    SQLLEN bufLen, SQLLEN ind) {
+        p.ind = isNull ? SQLLEN(SQL_NULL_DATA) : ind;
+        return SQLBindParameter(st, n, SQL_PARAM_INPUT, ctype, sqltype, size, digits, buf, bufLen, &p.ind);
+    };
+    auto bindText = [&](const QString& s) {
+        p.text = s;
+        const SQLULEN len = SQLULEN(p.text.size());
+        // Text is never empty for the driver: a zero-length column size is refused by some.
+        void* data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(p.text.utf16()));
+        return bind(SQL_C_WCHAR, len > kMaxBoundChars ? SQL_WLONGVARCHAR : SQL_WVARCHAR, std::max<SQLULEN>(len, 1), 0,
+                    data, SQLLEN(len * 2), SQLLEN(len * 2));
+    };
+
+    if (isCurrency) {
+        p.bytes = isNull ? QByteArray("0") : decimalText(v.value<Currency>());
+        return bind(SQL_C_CHAR, SQL_DECIMAL, 19, 4, p.bytes.data(), p.bytes.size(), p.bytes.size());
+    }
+    const int t = type.id();
+    if (t == QMetaType::Bool)   // flags are kept as "1"/"0" text
+        return bindText(isNull ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (isIntegerType(t)) {
+        p.i = isNull ? 0 : v.toLongLong();
+        const bool small = t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::UShort ||
+                           t == QMetaType::Char || t == QMetaType::SChar || t == QMetaType::UChar;
+        return bind(SQL_C_SBIGINT, small ? SQL_INTEGER : SQL_BIGINT, small ? 10 : 19, 0, &p.i, 0, 0);
+    }
+    switch (t) {
+    case QMetaType::Double: case QMetaType::Float:
+        p.d = isNull ? 0 : v.toDouble();
+        return bind(SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, 0);
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        p.date = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+        const SQLRETURN rc = bind(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &p.date, 0, 0);
+        if (!d.isValid()) p.ind = SQL_NULL_DATA;
+        return rc;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QDate d = dt.date();
+        const QTime tm = dt.time();
+        p.stamp = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()), SQLUSMALLINT(tm.hour()),
+                   SQLUSMALLINT(tm.minute()), SQLUSMALLINT(tm.second()), SQLUINTEGER(tm.msec()) * 1000000u};
+        const SQLRETURN rc = bind(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &p.stamp, 0, 0);
+        if (!dt.isValid()) p.ind = SQL_NULL_DATA;
+        return rc;
+    }
+    case QMetaType::QTime: {
+        const QTime tm = v.toTime();
+        p.time = {SQLUSMALLINT(tm.hour()), SQLUSMALLINT(tm.minute()), SQLUSMALLINT(tm.second())};
+        const SQLRETURN rc = bind(SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, &p.time, 0, 0);
+        if (!tm.isValid()) p.ind = SQL_NULL_DATA;
+        return rc;
+    }
+    case QMetaType::QByteArray: {
+        p.bytes = v.toByteArray();
+        const SQLULEN len = SQLULEN(p.bytes.size());
+        return bind(SQL_C_BINARY, len > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<SQLULEN>(len, 1), 0,
+                    p.bytes.data(), SQLLEN(len), SQLLEN(len));
+    }
+    default:
+        // Text, and a null without a type (text converts to every column kind on the server).
+        return bindText(isNull ? QString() : v.toString());
+    }
+}
+
+// Binds the values and runs the statement. SQL_NO_DATA (a change that matched no row) counts as success.
+bool run(Statement& st, const Sql& sql, std::vector<Param>& params, QString* error)
+{
+    if (!st.ok()) {
+        if (error) *error = st.error();
         return false;
     }
-    return true;
+    const QVariantList& values = sql.values();
+    params.resize(size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        if (!SQL_SUCCEEDED(bindParam(st.h, SQLUSMALLINT(i + 1), values[i], params[size_t(i)]))) {
+            if (error) *error = st.error();
+            return false;
+        }
+    }
+    const QString& text = sql.text();
+    const SQLRETURN rc = SQLExecDirectW(st.h, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())),
+                                        SQLINTEGER(text.size()));
+    if (rc == SQL_NO_DATA || SQL_SUCCEEDED(rc)) return true;
+    if (error) *error = st.error();
+    return false;
+}
+
+// Reads the remaining results of a batch, so that an error raised after the first result is not lost.
+bool finish(Statement& st, QString* error)
+{
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA) return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            if (error) *error = st.error();
+            return false;
+        }
+    }
+}
+
+// -------------------------------------------------------------------------------------------------
+// Result columns
+
+enum class Kind { Int, Double, Date, DateTime, Time, Text, Binary };
+
+struct Column {
+    Kind kind = Kind::Text;
+    bool isLong = false;     // unknown or large size: read piecewise
+    SQLLEN width = 0;        // bytes of one bound element
+    std::vector<char> data;  // bound element array
+    std::vector<SQLLEN> ind;
+};
+
+SQLSMALLINT cTypeOf(Kind k)
+{
+    switch (k) {
+    case Kind::Int: return SQL_C_SBIGINT;
+    case Kind::Double: return SQL_C_DOUBLE;
+    case Kind::Date: return SQL_C_TYPE_DATE;
+    case Kind::DateTime: return SQL_C_TYPE_TIMESTAMP;
+    case Kind::Time: return SQL_C_TYPE_TIME;
+    case Kind::Text: return SQL_C_WCHAR;
+    case Kind::Binary: return SQL_C_BINARY;
+    }
+    return SQL_C_WCHAR;
+}
+
+Column describe(SQLSMALLINT sqlType, SQLULEN size)
+{
+    Column c;
+    switch (sqlType) {
+    case SQL_BIT: case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
+        c.kind = Kind::Int; c.width = sizeof(qint64); break;
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+        c.kind = Kind::Double; c.width = sizeof(double); break;
+    case SQL_TYPE_DATE: case SQL_DATE:
+        c.kind = Kind::Date; c.width = sizeof(SQL_DATE_STRUCT); break;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+        c.kind = Kind::DateTime; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+    case SQL_TYPE_TIME: case SQL_TIME:
+        c.kind = Kind::Time; c.width = sizeof(SQL_TIME_STRUCT); break;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+        c.kind = Kind::Binary; c.isLong = true; break;
+    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR:
+        c.kind = Kind::Text; c.isLong = true; break;
+    default:
+        c.kind = Kind::Text;
+        c.isLong = size == 0 || size > kMaxBoundChars;
+        // A character may take two UTF-16 units (PostgreSQL counts characters); one more for the terminator.
+        if (!c.isLong) c.width = SQLLEN(2 * size + 1) * SQLLEN(sizeof(SQLWCHAR));
+        break;
+    }
+    return c;
+}
+
+QDate dateOf(const SQL_DATE_STRUCT& d) { return QDate(d.year, d.month, d.day); }
+
+// Date-and-time as wall-clock time (the column keeps the wall clock; UTC avoids time-zone lookups).
+QDateTime dateTimeOf(const SQL_TIMESTAMP_STRUCT& s)
+{
+    return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second, int(s.fraction / 1000000)),
+                     Qt::UTC);
+}
+
+QTime timeOf(const SQL_TIME_STRUCT& t) { return QTime(t.hour, t.minute, t.second); }
+
+// Appends element row of a bound column to the record column.
+inline void pushBound(const Column& c, size_t row, RecordColumn& out)
+{
+    const SQLLEN ind = c.ind[row];
+    if (ind == SQL_NULL_DATA) {
+        out.pushNull();
+        return;
+    }
+    const char* p = c.data.data() + row * size_t(c.width);
+    switch (c.kind) {
+    case Kind::Int: { qint64 v; std::memcpy(&v, p, sizeof v); out.pushInt(v); return; }
+    case Kind::Double: { double v; std::memcpy(&v, p, sizeof v); out.pushDouble(v); return; }
+    case Kind::Date: out.pushDate(dateOf(*reinterpret_cast<const SQL_DATE_STRUCT*>(p))); return;
+    case Kind::DateTime: out.pushDateTime(dateTimeOf(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(p))); return;
+    case Kind::Time: out.push(QVariant(timeOf(*reinterpret_cast<const SQL_TIME_STRUCT*>(p)))); return;
+    case Kind::Text: out.pushText(reinterpret_cast<const char16_t*>(p), int(ind / SQLLEN(sizeof(SQLWCHAR)))); return;
+    case Kind::Binary: break;
+    }
+    out.pushNull();
+}
+
+// A bound text that did not fit its buffer.
+inline bool truncated(const Column& c, size_t row)
+{
+    const SQLLEN ind = c.ind[row];
+    return c.kind == Kind::Text && (ind == SQL_NO_TOTAL || ind > c.width - SQLLEN(sizeof(SQLWCHAR)));
+}
+
+// Reads column n (1-based) of the current row with SQLGetData, piece by piece for texts and bytes.
+bool getData(SQLHSTMT st, SQLUSMALLINT n, Kind kind, RecordColumn& out)
+{
+    SQLLEN ind = 0;
+    auto fixed = [&](void* buf, SQLLEN len) {
+        return SQL_SUCCEEDED(SQLGetData(st, n, cTypeOf(kind), buf, len, &ind));
+    };
+    switch (kind) {
+    case Kind::Int: {
+        qint64 v = 0;
+        if (!fixed(&v, sizeof v)) return false;
+        if (ind == SQL_NULL_DATA) out.pushNull(); else out.pushInt(v);
+        return true;
+    }
+    case Kind::Double: {
+        double v = 0;
+        if (!fixed(&v, sizeof v)) return false;
+        if (ind == SQL_NULL_DATA) out.pushNull(); else out.pushDouble(v);
+        return true;
+    }
+    case Kind::Date: {
+        SQL_DATE_STRUCT v{};
+        if (!fixed(&v, sizeof v)) return false;
+        if (ind == SQL_NULL_DATA) out.pushNull(); else out.pushDate(dateOf(v));
+        return true;
+    }
+    case Kind::DateTime: {
+        SQL_TIMESTAMP_STRUCT v{};
+        if (!fixed(&v, sizeof v)) return false;
+        if (ind == SQL_NULL_DATA) out.pushNull(); else out.pushDateTime(dateTimeOf(v));
+        return true;
+    }
+    case Kind::Time: {
+        SQL_TIME_STRUCT v{};
+        if (!fixed(&v, sizeof v)) return false;
+        if (ind == SQL_NULL_DATA) out.pushNull(); else out.push(QVariant(timeOf(v)));
+        return true;
+    }
+    case Kind::Text: {
+        SQLWCHAR buf[kPieceChars];
+        QString text;
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(st, n, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) return false;
+            if (ind == SQL_NULL_DATA) {
+                out.pushNull();
+                return true;
+            }
+            const bool more = ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf - sizeof(SQLWCHAR));
+            // A full piece ends at its terminator (a driver may stop short of a split surrogate pair).
+            const qsizetype units =
+                more ? std::find(buf, buf + kPieceChars - 1, SQLWCHAR(0)) - buf : qsizetype(ind / SQLLEN(sizeof(SQLWCHAR)));
+            if (!more && text.isEmpty()) {
+                out.pushText(u16(buf), int(units));
+                return true;
+            }
+            text.append(QStringView(u16(buf), units));
+            if (!more) break;
+        }
+        out.pushText(text);
+        return true;
+    }
+    case Kind::Binary: {
+        char buf[8192];
+        QByteArray bytes;
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(st, n, SQL_C_BINARY, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) return false;
+            if (ind == SQL_NULL_DATA) {
+                out.pushNull();
+                return true;
+            }
+            const bool more = ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf);
+            bytes.append(buf, more ? qsizetype(sizeof buf) : qsizetype(ind));
+            if (!more) break;
+        }
+        out.push(QVariant(bytes));
+        return true;
+    }
+    }
+    return false;
+}
+
+// Leading SELECT or WITH: a statement that may be run a second time.
+bool isPlainQuery(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+
+enum class Outcome { Done, Failed, Truncated };
+
+// Runs a query and reads its rows. In block mode every column is bound and rows come kBlockRows at a time;
+// a text longer than its declared size gives Truncated (the caller runs the query again in row mode). In row
+// mode the rows come one at a time: the columns before the first text are bound, the rest read with SQLGetData
+// (in column order, as every driver allows).
+Outcome readQuery(SQLHDBC dbc, const Sql& sql, bool blockMode, std::shared_ptr<RecordTable>& table, QString* error)
+{
+    Statement st(dbc);
+    std::vector<Param> params;
+    if (!run(st, sql, params, error)) return Outcome::Failed;
+    auto fail = [&]() {
+        if (error) *error = st.error();
+        return Outcome::Failed;
+    };
+
+    // A batch may start with row counts before its result set.
+    SQLSMALLINT n = 0;
+    for (;;) {
+        if (!SQL_SUCCEEDED(SQLNumResultCols(st.h, &n))) return fail();
+        if (n > 0) break;
+        const SQLRETURN rc = SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) return fail();
+    }
+
+    table = std::make_shared<RecordTable>();
+    std::vector<Column> cols;
+    cols.reserve(size_t(n));
+    size_t rowBytes = 0;
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(n); ++i) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(st.h, i, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
+                                           &digits, &nullable)))
+            return fail();
+        table->addColumn(QString::fromUtf16(u16(name), std::min<SQLSMALLINT>(nameLen, SQLSMALLINT(std::size(name) - 1))));
+        cols.push_back(describe(type, size));
+        if (cols.back().isLong) blockMode = false;
+        rowBytes += size_t(cols.back().width) + sizeof(SQLLEN);
+    }
+
+    // Row mode: bound columns stop at the first text; block mode binds all.
+    size_t bound = cols.size();
+    if (!blockMode) {
+        bound = 0;
+        while (bound < cols.size() && cols[bound].kind != Kind::Text && cols[bound].kind != Kind::Binary) ++bound;
+    }
+    const SQLULEN rows = blockMode ? std::clamp<SQLULEN>(SQLULEN(kBlockBytes / std::max<size_t>(rowBytes, 1)), 1, kBlockRows) : 1;
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(rows);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)))
+        return fail();
+    for (size_t i = 0; i < bound; ++i) {
+        Column& c = cols[i];
+        c.data.resize(size_t(c.width) * rows);
+        c.ind.resize(rows);
+        if (!SQL_SUCCEEDED(SQLBindCol(st.h, SQLUSMALLINT(i + 1), cTypeOf(c.kind), c.data.data(), c.width, c.ind.data())))
+            return fail();
+    }
+
+    for (;;) {
+        const SQLRETURN rc = n > 0 ? SQLFetch(st.h) : SQL_NO_DATA;
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) return fail();
+        for (SQLULEN r = 0; r < fetched; ++r)
+            if (status[r] == SQL_ROW_ERROR) return fail();
+        for (size_t i = 0; i < bound; ++i) {
+            const Column& c = cols[i];
+            RecordColumn& out = table->columns[i];
+            if (c.kind == Kind::Text)
+                for (SQLULEN r = 0; r < fetched; ++r)
+                    if (truncated(c, r)) return Outcome::Truncated;
+            for (SQLULEN r = 0; r < fetched; ++r) pushBound(c, r, out);
+        }
+        for (size_t i = bound; i < cols.size(); ++i)
+            if (!getData(st.h, SQLUSMALLINT(i + 1), cols[i].kind, table->columns[i])) return fail();
+    }
+    if (!finish(st, error)) return Outcome::Failed;
+    table->squeeze();
+    return Outcome::Done;
+}
+
+std::shared_ptr<RecordTable> fetchAll(SQLHDBC dbc, const Sql& sql, QString* error)
+{
+    std::shared_ptr<RecordTable> table;
+    // Only a plain query may run twice; anything else reads row by row from the start.
+    const bool plain = isPlainQuery(sql.text());
+    Outcome o = readQuery(dbc, sql, plain, table, error);
+    if (o == Outcome::Truncated) o = readQuery(dbc, sql, false, table, error);
+    return o == Outcome::Done ? table : nullptr;
 }
 
 }  // namespace
@@ -64,6 +522,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
 {
     const QString name = QStringLiteral("dorvex-odbc-%1").arg(gNextConnection.fetchAndAddOrdered(1));
     Dialect::Engine engine = Dialect::Engine::SQLServer;
+    SQLHDBC dbc = SQL_NULL_HDBC;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
@@ -82,8 +541,20 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
                 error->description = errorText(e);
                 if (error->description.isEmpty()) error->description = QStringLiteral("ODBC connection failed");
             }
-        } else if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
-            engine = Dialect::Engine::PostgreSQL;
+        } else {
+            if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) engine = Dialect::Engine::PostgreSQL;
+            const QVariant h = db.driver()->handle();
+            // The SQLHDBC; Qt 6 names its type after the typedef's target ("void*"), older Qt "SQLHANDLE".
+            if (h.isValid() && (qstrcmp(h.typeName(), "SQLHANDLE") == 0 || qstrcmp(h.typeName(), "void*") == 0))
+                dbc = *static_cast<const SQLHANDLE*>(h.constData());
+            if (dbc == SQL_NULL_HDBC) {
+                ok = false;
+                db.close();
+                if (error) {
+                    error->number = -1;
+                    error->description = QStringLiteral("the ODBC driver gave no connection handle");
+                }
+            }
         }
     }
     if (!ok) {
@@ -92,6 +563,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     }
     std::unique_ptr<OdbcConnection> c(new OdbcConnection(engine));
     c->mName = name;
+    c->mDbc = dbc;
     return c;
 }
 
@@ -103,29 +575,17 @@ bool OdbcConnection::isOpen() const
 bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
-    QSqlQuery q(QSqlDatabase::database(mName, false));
-    if (!prepare(q, sql, error)) return false;
-    if (rowsAffected) *rowsAffected = q.numRowsAffected();
-    return true;
+    Statement st(mDbc);
+    std::vector<Param> params;
+    if (!run(st, sql, params, error)) return false;
+    SQLLEN count = 0;
+    if (rowsAffected && SQL_SUCCEEDED(SQLRowCount(st.h, &count)) && count > 0) *rowsAffected = count;
+    return finish(st, error);
 }
 
 std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* error)
 {
-    QSqlQuery q(QSqlDatabase::database(mName, false));
-    if (!prepare(q, sql, error)) return nullptr;
-    auto table = std::make_shared<RecordTable>();
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i) table->addColumn(rec.fieldName(i));
-    while (q.next()) {
-        for (int i = 0; i < n; ++i) table->columns[size_t(i)].push(q.value(i));
-    }
-    if (q.lastError().isValid()) {
-        if (error) *error = errorText(q.lastError());
-        return nullptr;
-    }
-    table->squeeze();
-    return table;
+    return fetchAll(mDbc, sql, error);
 }
 
 qint64 OdbcConnection::insert(const Sql& sql, QString* error)
@@ -135,14 +595,14 @@ qint64 OdbcConnection::insert(const Sql& sql, QString* error)
         if (error) *error = QStringLiteral("not an insert statement: %1").arg(sql.text());
         return -1;
     }
-    QSqlQuery q(QSqlDatabase::database(mName, false));
-    if (!prepare(q, Sql(text, sql.values()), error)) return -1;
-    if (!q.next()) {
-        if (error) *error = q.lastError().isValid() ? errorText(q.lastError()) : QStringLiteral("the insert added no row");
+    const std::shared_ptr<RecordTable> t = fetchAll(mDbc, Sql(text, sql.values()), error);
+    if (!t) return -1;
+    if (t->rowCount() < 1 || t->columnCount() < 1) {
+        if (error) *error = QStringLiteral("the insert added no row");
         return -1;
     }
     bool ok = false;
-    const qint64 id = q.value(0).toLongLong(&ok);
+    const qint64 id = t->columns.front().at(0).toLongLong(&ok);
     if (!ok) {
         if (error) *error = QStringLiteral("the insert gave no key");
         return -1;

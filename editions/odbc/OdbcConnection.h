@@ -1,6 +1,8 @@
 #pragma once
-// Connection to a database server through ODBC (Qt's QODBC driver over unixODBC). The engine (SQL Server,
-// or PostgreSQL in the tests) is learnt from the driver and selects the dialect.
+// Connection to a database server through ODBC over unixODBC. Qt's QODBC driver opens the connection and runs
+// the transactions; statements run on the ODBC API directly, on the connection handle that QODBC holds, so that
+// results come in blocks of rows into bound column arrays. The engine (SQL Server, or PostgreSQL in the tests)
+// is learnt from the driver and selects the dialect.
 #include "Connection.h"
 #include <memory>
 
@@ -29,6 +31,7 @@ public:
 private:
     explicit OdbcConnection(Dialect::Engine e) : mDialect(e) {}
     QString mName;
+    void* mDbc = nullptr;   // SQLHDBC, owned by the QSqlDatabase
     Dialect mDialect;
     bool mInTransaction = false;
 };
