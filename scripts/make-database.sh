@@ -15,7 +15,7 @@ fi
 tmp="$file.tmp.$$"
 rm -f "$tmp"
 # The password goes through standard input, never on a command line.
-{ printf "PRAGMA key='%s';\n" "${pw//\'/\'\'}"; cat "$top/sql/sqlite.sql"; } | sqlcipher -bail "$tmp" >/dev/null
+{ printf "PRAGMA key='%s';\nPRAGMA cipher_page_size=4096;\n" "${pw//\'/\'\'}"; cat "$top/sql/sqlite.sql"; } | sqlcipher -bail "$tmp" >/dev/null
 chmod 600 "$tmp"
 mv "$tmp" "$file"
 echo "Created $file"

@@ -129,6 +129,9 @@ void pushPlain(RecordColumn& col, sqlite3_stmt* st, int i, int type)
     }
 }
 
+// Page size of the files this program writes (make-database.sh writes the same).
+constexpr const char* kCipherPageSize = "4096";
+
 }  // namespace
 
 SqlCipherConnection::~SqlCipherConnection()
@@ -143,17 +146,27 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& pa
         if (error) { error->number = number; error->description = text; }
         return std::unique_ptr<SqlCipherConnection>();
     };
-    std::unique_ptr<SqlCipherConnection> c(new SqlCipherConnection());
-    // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->mDb, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
-    sqlite3_extended_result_codes(c->mDb, 0);
-    const QByteArray key = password.toUtf8();
-    rc = sqlite3_key(c->mDb, key.constData(), int(key.size()));
-    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
-    // The key is only checked when the first page is read.
-    rc = sqlite3_exec(c->mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+    // Files are written with 4 KB pages (a quarter of the per-page decryption work of the 1 KB default);
+    // a file made with the default page size still opens.
+    std::unique_ptr<SqlCipherConnection> c;
+    for (const char* pageSize : {kCipherPageSize, "1024"}) {
+        c.reset(new SqlCipherConnection());
+        // READWRITE without CREATE: a missing file is an error, never a new empty database. One connection is
+        // used by one thread, so SQLite's own locking is not needed.
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->mDb,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+        sqlite3_extended_result_codes(c->mDb, 0);
+        const QByteArray key = password.toUtf8();
+        rc = sqlite3_key(c->mDb, key.constData(), int(key.size()));
+        if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
+        sqlite3_exec(c->mDb, QByteArray("PRAGMA cipher_page_size=").append(pageSize).constData(), nullptr, nullptr,
+                     nullptr);
+        // The key is only checked when the first page is read.
+        rc = sqlite3_exec(c->mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) break;
+        if (rc != SQLITE_NOTADB || qstrcmp(pageSize, "1024") == 0) return fail(rc, lastError(c->mDb));
+    }
     sqlite3_busy_timeout(c->mDb, 10000);
     // Every page read from the file is decrypted again unless it stays cached; a cache of 64 MB keeps the
     // customer and order pages that searches scan in memory.
@@ -179,7 +192,9 @@ bool SqlCipherConnection::createFromScript(const QString& path, const QString& p
     QString message;
     if (ok) {
         const QByteArray key = password.toUtf8();
-        ok = sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+        ok = sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
+             sqlite3_exec(db, QByteArray("PRAGMA cipher_page_size=").append(kCipherPageSize).constData(), nullptr,
+                          nullptr, nullptr) == SQLITE_OK;
     }
     char* err = nullptr;
     if (ok) {
