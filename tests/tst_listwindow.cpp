@@ -2,14 +2,13 @@
 // position, the AutoDataRefresh test at opening, a failing filter, footer totals over the filter, operations a
 // window does not offer, closing when another child window becomes active, and printing to PDF.
 #include "GridPrinter.h"
+#include "PdfText.h"
 #include "core/PrintSetup.h"
 #include "ledger_fixture.h"
 #include "sales/frmSaleAdmin.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
-#include <QProcess>
-#include <QRawFont>
 #include <QTemporaryDir>
 
 using Engine = TestDb::Engine;
@@ -60,41 +59,6 @@ QStringList column(ListWindow* w, int col)
 void addCustomers(int from, int to)
 {
     for (int i = from; i <= to; ++i) addCustomer(QStringLiteral("路%1").arg(i, 3, 10, QLatin1Char('0')), i);
-}
-
-// Qt's PDF writer names some CJK glyphs by their radical (⻚ for 页); map them back through the font.
-QString unifyRadicals(QString s)
-{
-    static const QHash<char16_t, char16_t> back = [] {
-        QHash<char16_t, char16_t> out;
-        for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC"}) {
-            QFont f(QString::fromLatin1(family));
-            f.setPixelSize(12);
-            const QRawFont raw = QRawFont::fromFont(f);
-            QHash<quint32, char16_t> byGlyph;
-            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c) {
-                const auto g = raw.glyphIndexesForString(QString(QChar(c)));
-                if (!g.isEmpty() && g[0] && !byGlyph.contains(g[0])) byGlyph.insert(g[0], c);
-            }
-            for (char16_t r = 0x2E80; r <= 0x2FDF; ++r) {
-                const auto g = raw.glyphIndexesForString(QString(QChar(r)));
-                if (!g.isEmpty() && g[0] && byGlyph.contains(g[0]) && !out.contains(r)) out.insert(r, byGlyph[g[0]]);
-            }
-        }
-        return out;
-    }();
-    for (QChar& c : s) c = QChar(back.value(c.unicode(), c.unicode()));
-    return s;
-}
-
-QStringList pdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    QStringList pages = unifyRadicals(QString::fromUtf8(p.readAllStandardOutput())).split(QLatin1Char('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
 }
 
 }  // namespace
@@ -381,7 +345,7 @@ void tst_ListWindow::printsTwoPagesToPdf()
     MsgBox::startRecording();
     w.PrintReport();
     QVERIFY(MsgBox::recorded().empty());
-    const QStringList pages = pdfPages(w.dbgMain->PrintInfo.OutputFileName);
+    const QStringList pages = PdfPages(w.dbgMain->PrintInfo.OutputFileName);
     QCOMPARE(pages.size(), 2);
     QVERIFY2(pages[0].contains(QStringLiteral("第1页 共2页(")), qPrintable(pages[0].right(200)));
     QVERIFY(pages[0].contains(QStringLiteral("打印)")));

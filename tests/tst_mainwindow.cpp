@@ -20,12 +20,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include "PdfText.h"
 #include <QtTest>
 
 
@@ -499,12 +499,9 @@ void TestMainWindow::setPrintInfoFooterOnPaper()
     SetPrintInfo();
     p.PageHeader = "\\t客户资料一览表";
     QVERIFY2(p.PrintData(), qPrintable(p.LastError()));
-    QProcess pdf;
-    pdf.start("pdftotext", {"-layout", p.OutputFileName, "-"});
-    QVERIFY(pdf.waitForFinished(30000));
-    // The CJK fonts share the glyphs of 页 and 户 with the radicals ⻚ and ⼾, which the text read back holds.
-    const QString text = QString::fromUtf8(pdf.readAllStandardOutput()).replace(QChar(0x2EDA), QChar(0x9875)).replace(QChar(0x2F3E), QChar(0x6237)).replace(QChar(0x2F00), QChar(0x4E00));
-    const int pages = int(text.count(QChar('\f')));
+    const QStringList read = PdfPages(p.OutputFileName);
+    const QString text = read.join(QChar('\f'));
+    const int pages = int(read.size());
     QVERIFY2(pages >= 2, qPrintable(text.left(400)));
     QVERIFY2(text.contains(QString("第1页 共%1页(").arg(pages)), qPrintable(text.left(2000)));
     QVERIFY(text.contains(QString("第2页 共%1页(").arg(pages)));

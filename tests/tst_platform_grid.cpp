@@ -11,13 +11,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include "PdfText.h"
 #include <QtTest>
 #include <memory>
 
@@ -71,43 +70,6 @@ public:
 private:
     int mRows;
 };
-
-// Qt's PDF writer names each glyph by the lowest code point that the font maps to it, and the Noto CJK
-// fonts draw the radicals (⻚, ⼀, ⼾) with the glyph of the ideograph (页, 一, 户), so the text read back
-// holds the radical where the page shows the ideograph. Map each radical back through the font.
-QString unifyRadicals(QString s)
-{
-    static const QHash<char16_t, char16_t> back = [] {
-        QHash<char16_t, char16_t> out;
-        for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC"}) {
-            QFont f(QString::fromLatin1(family));
-            f.setPixelSize(12);
-            const QRawFont raw = QRawFont::fromFont(f);
-            QHash<quint32, char16_t> byGlyph;
-            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c) {
-                const auto g = raw.glyphIndexesForString(QString(QChar(c)));
-                if (!g.isEmpty() && g[0] && !byGlyph.contains(g[0])) byGlyph.insert(g[0], c);
-            }
-            for (char16_t r = 0x2E80; r <= 0x2FDF; ++r) {
-                const auto g = raw.glyphIndexesForString(QString(QChar(r)));
-                if (!g.isEmpty() && g[0] && byGlyph.contains(g[0]) && !out.contains(r)) out.insert(r, byGlyph[g[0]]);
-            }
-        }
-        return out;
-    }();
-    for (QChar& c : s) c = QChar(back.value(c.unicode(), c.unicode()));
-    return s;
-}
-
-QStringList pdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    QStringList pages = unifyRadicals(QString::fromUtf8(p.readAllStandardOutput())).split(QLatin1Char('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
 
 bool near(const QColor& a, const QColor& b)
 {
@@ -540,7 +502,7 @@ void tst_PlatformGrid::printsTwoPagesToPdf()
     QCOMPARE(GridPrinter(g).pageCount(&probe), 2);
 
     QVERIFY2(g.PrintInfo.PrintData(), qPrintable(g.PrintInfo.LastError()));
-    const QStringList pages = pdfPages(file);
+    const QStringList pages = PdfPages(file);
     QCOMPARE(pages.size(), 2);
     QVERIFY2(pages[0].contains("第1页 共2页(2024-03-09 10:00:00打印)"), qPrintable(pages[0].right(300)));
     QVERIFY(pages[1].contains("第2页 共2页"));
