@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR expected");
@@ -232,8 +233,8 @@ struct Column {
     Kind kind = Kind::Text;
     bool isLong = false;     // unknown or large size: read piecewise
     SQLLEN width = 0;        // bytes of one bound element
-    std::vector<char> data;  // bound element array
-    std::vector<SQLLEN> ind;
+    std::unique_ptr<char[]> data;   // bound element array (left uninitialised: the driver fills it)
+    std::unique_ptr<SQLLEN[]> ind;
 };
 
 SQLSMALLINT cTypeOf(Kind k)
@@ -297,7 +298,7 @@ inline void pushBound(const Column& c, size_t row, RecordColumn& out)
         out.pushNull();
         return;
     }
-    const char* p = c.data.data() + row * size_t(c.width);
+    const char* p = c.data.get() + row * size_t(c.width);
     switch (c.kind) {
     case Kind::Int: { qint64 v; std::memcpy(&v, p, sizeof v); out.pushInt(v); return; }
     case Kind::Double: { double v; std::memcpy(&v, p, sizeof v); out.pushDouble(v); return; }
@@ -468,9 +469,9 @@ Outcome readQuery(SQLHDBC dbc, const Sql& sql, bool blockMode, std::shared_ptr<R
         return fail();
     for (size_t i = 0; i < bound; ++i) {
         Column& c = cols[i];
-        c.data.resize(size_t(c.width) * rows);
-        c.ind.resize(rows);
-        if (!SQL_SUCCEEDED(SQLBindCol(st.h, SQLUSMALLINT(i + 1), cTypeOf(c.kind), c.data.data(), c.width, c.ind.data())))
+        c.data.reset(new char[size_t(c.width) * rows]);
+        c.ind.reset(new SQLLEN[rows]);
+        if (!SQL_SUCCEEDED(SQLBindCol(st.h, SQLUSMALLINT(i + 1), cTypeOf(c.kind), c.data.get(), c.width, c.ind.get())))
             return fail();
     }
 
