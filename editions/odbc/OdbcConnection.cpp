@@ -4,7 +4,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QVarLengthArray>
 
 #include <sql.h>
 #include <sqlext.h>
