@@ -23,14 +23,7 @@ QDateTime fromWallClockMs(qint64 v)
 
 bool isIntegerType(int t)
 {
-    switch (t) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return IsIntegerMetaType(t) || t == QMetaType::Bool;
 }
 
 bool isNumberVariant(const QVariant& v)

@@ -6,6 +6,19 @@
 #include <QVariantList>
 #include <initializer_list>
 
+// True for the integer types a bound value or a fetched cell can carry.
+inline bool IsIntegerMetaType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class Sql {
 public:
     Sql() = default;

@@ -92,18 +92,6 @@ struct Param {
     QByteArray bytes;
 };
 
-bool isIntegerType(int t)
-{
-    switch (t) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Exact decimal text of an amount: "-12.3400".
 QByteArray decimalText(const Currency& c)
 {
@@ -141,7 +129,7 @@ SQLRETURN bindParam(SQLHSTMT st, SQLUSMALLINT n, const QVariant& v, Param& p)
     const int t = type.id();
     if (t == QMetaType::Bool)   // flags are kept as "1"/"0" text
         return bindText(isNull ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (isIntegerType(t)) {
+    if (IsIntegerMetaType(t)) {
         p.i = isNull ? 0 : v.toLongLong();
         const bool small = t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::UShort ||
                            t == QMetaType::Char || t == QMetaType::SChar || t == QMetaType::UChar;

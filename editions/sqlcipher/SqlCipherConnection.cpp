@@ -18,18 +18,6 @@ struct Statement {
     ~Statement() { if (st) sqlite3_finalize(st); }
 };
 
-bool isIntegerType(int t)
-{
-    switch (t) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int bindText(sqlite3_stmt* st, int i, const QString& s)
 {
     const QByteArray u = s.toUtf8();
@@ -40,7 +28,7 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i);
     const int t = v.typeId();
-    if (isIntegerType(t)) return sqlite3_bind_int64(st, i, v.toLongLong());
+    if (IsIntegerMetaType(t)) return sqlite3_bind_int64(st, i, v.toLongLong());
     switch (t) {
     case QMetaType::Bool: return bindText(st, i, v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
     case QMetaType::Double: case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
