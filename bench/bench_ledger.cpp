@@ -10,7 +10,7 @@
 #include "platform/MsgBox.h"
 #include "sales/frmSaleAdmin.h"
 
-#include <sqlcipher/sqlite3.h>
+#include "BenchData.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,35 +27,14 @@ constexpr int kCustomers = 100000;
 constexpr int kOrders = 1000000;
 constexpr int kOpen = 2000;
 
-bool exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    std::fprintf(stderr, "%s\n", err);
-    sqlite3_free(err);
-    return false;
-}
+using BenchData::exec;
 
 // Customers and orders (a water line and its bottle line each) straight through the engine's API.
 bool populate(sqlite3* db)
 {
     std::mt19937 rng(5);
     exec(db, "BEGIN");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Customer(Name,Account,Address,Phone,Detail,CustType,Status,UserID,CreateDate,"
-                           "StationID) VALUES(?,?,?,?,'',1,'1',1,'2024-01-01',1)", -1, &st, nullptr);
-    for (int n = 1; n <= kCustomers; ++n) {
-        const QByteArray name = QStringLiteral("客户%1").arg(n).toUtf8(),
-                         addr = QStringLiteral("幸福路%1号").arg(n).toUtf8(),
-                         phone = QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')).toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, n);
-        sqlite3_bind_text(st, 3, addr.constData(), addr.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, phone.constData(), phone.size(), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) != SQLITE_DONE) return false;
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
+    if (!BenchData::insertCustomers(db, kCustomers)) return false;
 
     sqlite3_stmt* sale = nullptr;
     sqlite3_stmt* line = nullptr;

@@ -11,7 +11,7 @@
 #include "sales/SaleOrder.h"
 #include "sales/frmSale.h"
 
-#include <sqlcipher/sqlite3.h>
+#include "BenchData.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,17 +28,10 @@ constexpr int kCustomers = 200000;
 constexpr int kOrders = 1000000;
 qint64 gWater = 0, gMineral = 0, gBottle = 0;
 
-QString addressOf(int n) { return QStringLiteral("幸福路%1号").arg(n); }
-QString phoneOf(int n) { return QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')); }
+using BenchData::addressOf;
+using BenchData::phoneOf;
 
-bool exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    std::fprintf(stderr, "%s\n", err);
-    sqlite3_free(err);
-    return false;
-}
+using BenchData::exec;
 
 // Customers, orders (one or two product lines each, with bottle lines) straight through the engine's API.
 bool populate(sqlite3* db)
@@ -55,21 +48,7 @@ bool populate(sqlite3* db)
     gMineral = sqlite3_last_insert_rowid(db);
     exec(db, "INSERT INTO Sender(name,phone,price,status) VALUES('老王','139',5,'1')");
 
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Customer(Name,Account,Address,Phone,Detail,CustType,Status,UserID,CreateDate,"
-                           "StationID) VALUES(?,?,?,?,'',1,?,1,'2024-01-01',1)", -1, &st, nullptr);
-    for (int n = 1; n <= kCustomers; ++n) {
-        const QByteArray name = QStringLiteral("客户%1").arg(n).toUtf8(), addr = addressOf(n).toUtf8(),
-                         phone = phoneOf(n).toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, n);
-        sqlite3_bind_text(st, 3, addr.constData(), addr.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, phone.constData(), phone.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 5, n % 50 == 0 ? "0" : "1", 1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE) return false;
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
+    if (!BenchData::insertCustomers(db, kCustomers, 50)) return false;
 
     sqlite3_stmt* sale = nullptr;
     sqlite3_stmt* line = nullptr;
