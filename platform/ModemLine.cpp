@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -144,32 +145,58 @@ const QStringList& ModemLine::callerIdCommands()
 
 bool ModemLine::probe(const QString& path, int timeoutMs)
 {
-    const int fd = openDevice(path, nullptr);
-    if (fd < 0) return false;
-    bool ok = false;
-    if (writeAll(fd, "AT\r")) {
-        QDeadlineTimer deadline(timeoutMs);
-        QByteArray buf, line;
-        bool done = false;
-        while (!done && !deadline.hasExpired()) {
-            pollfd pfd{fd, POLLIN, 0};
-            const int r = ::poll(&pfd, 1, int(qMax<qint64>(1, deadline.remainingTime())));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
+    return probeAll({path}, timeoutMs).value(0, false);
+}
+
+QList<bool> ModemLine::probeAll(const QStringList& paths, int timeoutMs)
+{
+    struct Probe {
+        int fd = -1;
+        bool waiting = false;
+        QByteArray buf;
+    };
+    QList<bool> ok(paths.size(), false);
+    std::vector<Probe> probes(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        Probe& p = probes[size_t(i)];
+        p.fd = openDevice(paths[i], nullptr);
+        // Three bytes go out at once on an idle port; one that cannot take them does not answer either.
+        if (p.fd >= 0) p.waiting = ::write(p.fd, "AT\r", 3) == 3;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            if (!probes[i].waiting) continue;
+            fds.push_back({probes[i].fd, POLLIN, 0});
+            which.push_back(i);
+        }
+        if (fds.empty() || deadline.hasExpired()) break;
+        const int r = ::poll(fds.data(), nfds_t(fds.size()), int(qMax<qint64>(1, deadline.remainingTime())));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        for (size_t k = 0; k < fds.size(); ++k) {
+            if (!fds[k].revents) continue;
+            const size_t i = which[k];
+            Probe& p = probes[i];
             char chunk[256];
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            const ssize_t n = ::read(p.fd, chunk, sizeof chunk);
             if (n <= 0) {
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                break;   // hang-up or read error
+                p.waiting = false;   // hang-up or read error
+                continue;
             }
-            buf.append(chunk, n);
-            while (!done && takeLine(buf, line)) {
-                if (line == "OK") ok = done = true;
-                else if (line == "ERROR") done = true;
+            p.buf.append(chunk, n);
+            QByteArray line;
+            while (p.waiting && takeLine(p.buf, line)) {
+                if (line == "OK") ok[qsizetype(i)] = true;
+                if (line == "OK" || line == "ERROR") p.waiting = false;
             }
         }
     }
-    closeDevice(fd);
+    for (const Probe& p : probes)
+        if (p.fd >= 0) closeDevice(p.fd);
     return ok;
 }
 

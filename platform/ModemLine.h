@@ -41,6 +41,9 @@ public:
     static QList<Device> devices();
     // True when the device can be opened and answers "AT" with "OK" within timeoutMs.
     static bool probe(const QString& path, int timeoutMs = probeTimeoutMs());
+    // probe() of every device at once: all are asked together and waited for together, so devices that do
+    // not answer cost one time-out in all, not one each. One result per path, in order.
+    static QList<bool> probeAll(const QStringList& paths, int timeoutMs = probeTimeoutMs());
     static int probeTimeoutMs();
     static int ringSilenceMs();
     // The commands that enable caller ID, tried in this order until one answers OK.

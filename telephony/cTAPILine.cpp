@@ -67,9 +67,13 @@ bool cTAPILine::Create()
     mLineExtensionIDs.assign(size_t(mNumLines), {0, 0, 0, 0});
     if (mCurrentLineID >= mNumLines) mCurrentLineID = 0;
     const bool rangeOk = mLowAPI <= mHiAPI && mLowAPI <= kHighestVersion;
+    QStringList paths;
+    for (const Device& d : mDevices) paths << d.path;
+    // A device that does not answer the modem's "AT" negotiates no version. All are asked at once: ports
+    // with nothing attached cost one time-out together.
+    const QList<bool> answered = rangeOk ? ModemLine::probeAll(paths) : QList<bool>(paths.size(), false);
     for (qint32 i = 0; i < mNumLines; ++i) {
-        // A device that does not answer the modem's "AT" negotiates no version.
-        if (!rangeOk || !ModemLine::probe(mDevices[size_t(i)].path)) continue;
+        if (!answered.value(i, false)) continue;
         const qint32 v = std::min(mHiAPI, kHighestVersion);
         mLineAPIVersions[size_t(i)] = v;   // modems carry no extension: the identifier stays zero
         if (v > mHighestAPIVersion) mHighestAPIVersion = v;

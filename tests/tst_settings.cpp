@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
@@ -55,6 +56,7 @@ private slots:
     void okStoresAsTyped();
     void reloadingReplacesLine();
     void noLineDevices();
+    void silentPortsDoNotAddUp();
 
 private:
     std::unique_ptr<FakeModem> mA, mSilent, mB;
@@ -248,6 +250,34 @@ void TstSettings::noLineDevices()
     QCOMPARE(dlg.txtNumberLen->text(), QString("8"));
     dlg.btnOk_Click();
     QCOMPARE(stored("ModemIndex"), QString("-1"));
+}
+
+void TstSettings::silentPortsDoNotAddUp()
+{
+    // Serial ports with nothing attached never answer "AT". The main window loads the dialog at start and
+    // every opening loads it again, so their time-outs must not add up: the whole loading stays within
+    // about one probe time-out, however many such ports the workstation has.
+    std::vector<std::unique_ptr<FakeModem>> silent;
+    QStringList paths{mA->path()};
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<FakeModem>(false));
+        QVERIFY(silent.back()->ok());
+        paths << silent.back()->path();
+    }
+    useModems(paths);
+    const int probeMs = 400;
+    qputenv("DORVEX_MODEM_PROBE_MS", QByteArray::number(probeMs));
+    frmSystemSetup dlg;
+    QElapsedTimer clock;
+    clock.start();
+    dlg.EnsureLoaded();
+    const qint64 elapsed = clock.elapsed();
+    qputenv("DORVEX_MODEM_PROBE_MS", "200");
+    qInfo("loading with 4 silent ports and one modem: %lld ms (probe time-out %d ms)", elapsed, probeMs);
+    QCOMPARE(dlg.cboModem->count(), 1);
+    QCOMPARE(dlg.cboModem->itemText(0), mA->path());
+    QCOMPARE(dlg.Tapiline()->GetID(0, QStringLiteral("comm/datamodem/portname")), mA->path());
+    QVERIFY2(elapsed < 2 * probeMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 QTEST_MAIN(TstSettings)
