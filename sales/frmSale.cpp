@@ -328,7 +328,7 @@ bool frmSale::Form_Load()
 
     // Lines grid.
     dbgDetail->setShape(kRows, kArrayCols, kShownCols);
-    dbgDetail->setColumn(0, QStringLiteral("编号"), true, 70);
+    dbgDetail->setColumn(0, QStringLiteral("产品编号"), true, 70);
     dbgDetail->setColumn(1, QStringLiteral("名称"), false, 150);
     dbgDetail->setColumn(2, QStringLiteral("规格"), false, 70);
     dbgDetail->setColumn(3, QStringLiteral("单价"), true, 80);

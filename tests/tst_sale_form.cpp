@@ -226,6 +226,10 @@ void tst_sale_form::linesAndTotals()
     F = seedSaleFixture();
     frmSale* f = newForm();
     QVERIFY(f->Form_Load());
+    QStringList headings;
+    for (int c = 0; c < f->dbgDetail->model()->columnCount(); ++c)
+        headings << f->dbgDetail->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headings, (QStringList{"产品编号", "名称", "规格", "单价", "数量", "金额"}));
     fillLine(f, 0, F.water);
     QCOMPARE(f->dbgDetail->rowCells(0).mid(0, 6),
              (QStringList{QString::number(F.water), "纯净水", "桶", "12.5", "1", "12.5"}));
