@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -194,7 +195,12 @@ bool frmCustomer::txtCreateDate_Validate()
 
 bool frmCustomer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && isVisible()) {
+    // A message box or a context menu opening over the window does not leave the box.
+    const auto leaves = [event] {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
         QLineEdit* box = nullptr;
         if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
         if (watched == txtCreateDate && txtCreateDate->isEnabled() && !txtCreateDate_Validate()) box = txtCreateDate;

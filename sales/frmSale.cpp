@@ -56,6 +56,13 @@ QString currencyText(const Currency& c)
     return (c < Currency() ? QStringLiteral("-￥") : QStringLiteral("￥")) + (c < Currency() ? -c : c).toFixed(2, true);
 }
 
+// Focus moving to another control leaves a box; a message box, a picker or a context menu opening over
+// the form does not, and must not run the box's leave handler a second time.
+bool leavesBox(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
 template <class W> W* named(W* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
@@ -731,7 +738,8 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
             txtCustKeyEnter(b);
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && isVisible()) {
+    } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && isVisible()
+               && leavesBox(static_cast<QFocusEvent*>(event)->reason())) {
         auto refocus = [b] { QTimer::singleShot(0, b, [b] { b->setFocus(); }); };
         if (b == txtCustAccount) {
             if (!txtCustAccount_Validate()) refocus();

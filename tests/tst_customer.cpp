@@ -49,6 +49,8 @@ private slots:
     void edit();
     void editOfMissingRow();
     void dateButton();
+    void accountLeaveCheck_data();
+    void accountLeaveCheck();
 };
 
 void tst_customer::newAutomatic()
@@ -198,6 +200,34 @@ void tst_customer::dateButton()
     });
     f.btnDate_Click();
     QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2023, 1, 2));
+}
+
+void tst_customer::accountLeaveCheck_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("Tab leaves the box") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("a message box opens") << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("context menu") << int(Qt::PopupFocusReason) << false;
+}
+
+// Enter saves while the account box has the focus; the save's own check shows its message box, which takes
+// the focus without the box being left: its leave check must not show the message a second time.
+void tst_customer::accountLeaveCheck()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, checked);
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.chkAutoID->setChecked(false);
+    f.chkAutoID_Click();
+    f.txtAccount->setText(QStringLiteral("abc"));
+    f.show();
+    QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(f.txtAccount, &out);
+    f.hide();
+    QCOMPARE(texts(), checked ? QStringList{"错误|数据输入格式不正确， abc 不是有效的整数！"} : QStringList());
 }
 
 QTEST_MAIN(tst_customer)

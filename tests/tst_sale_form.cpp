@@ -92,6 +92,8 @@ private slots:
     void modifyThroughForm();
     void saveAndPrintHook();
     void invalidDateRefused();
+    void leaveHandlersOnlyOnLeaving_data();
+    void leaveHandlersOnlyOnLeaving();
 };
 
 void tst_sale_form::modes_data()
@@ -657,6 +659,44 @@ void tst_sale_form::invalidDateRefused()
     f->txtCreateDate->setText(QStringLiteral("2026-02-03"));
     QVERIFY(f->btnSave_Click());
     QCOMPARE(OpenRecordset("select CreateDate from Sale")->value("CreateDate").toDate(), QDate(2026, 2, 3));
+}
+
+void tst_sale_form::leaveHandlersOnlyOnLeaving_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("shown");   // "" when the leave handler must not run
+    const QString notFound = QStringLiteral("错误|没有找到该客户帐号！");
+    const QString notNumber = QStringLiteral("错误|数据输入格式不正确， abc 不是有效的数字！");
+    QTest::newRow("account, Tab") << "txtCustAccount" << "999" << int(Qt::TabFocusReason) << notFound;
+    QTest::newRow("account, a message box opens") << "txtCustAccount" << "999" << int(Qt::ActiveWindowFocusReason) << "";
+    QTest::newRow("account, context menu") << "txtCustAccount" << "999" << int(Qt::PopupFocusReason) << "";
+    QTest::newRow("fee, mouse") << "txtTransferFee" << "abc" << int(Qt::MouseFocusReason) << notNumber;
+    QTest::newRow("fee, a message box opens") << "txtTransferFee" << "abc" << int(Qt::ActiveWindowFocusReason) << "";
+}
+
+// A message box over the form (the form's own included) takes the focus from the box without leaving it:
+// the leave handler would run again and show its message twice, or start a lookup in the middle of another.
+void tst_sale_form::leaveHandlersOnlyOnLeaving()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(int, reason);
+    QFETCH(QString, shown);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->show();
+    auto* b = f->findChild<QLineEdit*>(box);
+    QVERIFY(b);
+    b->setText(text);
+    MsgBox::clearRecorded();
+    QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(b, &out);
+    f->hide();
+    QCOMPARE(texts(), shown.isEmpty() ? QStringList() : QStringList{shown});
 }
 
 QTEST_MAIN(tst_sale_form)
