@@ -60,6 +60,8 @@ QMenuBar* CommandBar::AddMenuBand(const QString& name, const QString& caption)
 QMenu* CommandBar::AddPopupBand(const QString& name, const QString& caption)
 {
     auto* m = new QMenu(caption, mHost);
+    // The band's caption stays with the band; a menu title that opens it shows its own caption.
+    m->setWindowTitle(caption);
     addBand(name, BandType::Popup, m);
     return m;
 }

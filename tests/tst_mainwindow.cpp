@@ -147,6 +147,8 @@ void TestMainWindow::windowAndBands()
     QCOMPARE(Bar().Band("barTool")->windowTitle(), QStringLiteral("工具栏"));
     QCOMPARE(Bar().Band("mnuMain")->windowTitle(), QStringLiteral("主菜单"));
     QCOMPARE(Bar().Band("barStatus")->windowTitle(), QStringLiteral("状态栏"));
+    // A pop-up band keeps its own caption beside the title that opens it in the menu bar.
+    QCOMPARE(Bar().Band("popDaily")->windowTitle(), QStringLiteral("日常操作"));
     QVERIFY(Bar().Pane("stbInfo") && Bar().Pane("stbUser"));
 
     // The delete tool drops down the "all open documents" band.
