@@ -92,6 +92,8 @@ private slots:
     void openFails_data();
     void openFails();
     void passwordFromSettingsFile();
+    void settingsFileReadAsTheSetUpScriptReadsIt_data();
+    void settingsFileReadAsTheSetUpScriptReadsIt();
     void missingDatabaseEndsThroughFailureBox();
     void splashTimesOutAndLoginSucceeds();
     void cancelledLoginEndsSilently();
@@ -145,6 +147,42 @@ void TestStartUp::passwordFromSettingsFile()
     }
     OpenDatabase();
     QVERIFY(gConnection && gConnection->isOpen());
+}
+
+void TestStartUp::settingsFileReadAsTheSetUpScriptReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("line");   // the password line of Dorvex.ini as an administrator typed it
+    QTest::newRow("plain") << QByteArray("DatabasePassword=Plain9");
+    QTest::newRow("semicolon") << QByteArray("DatabasePassword=a;b#c");
+    QTest::newRow("comma and blank") << QByteArray("DatabasePassword=ab, cd");
+    QTest::newRow("blanks around") << QByteArray("DatabasePassword= spaced ");
+    QTest::newRow("quotes and backslash") << QByteArray("DatabasePassword=\"q\\x'");
+    QTest::newRow("empty value: the default") << QByteArray("DatabasePassword=");
+    QTest::newRow("in a section") << QByteArray("[General]\nDatabasePassword=Sect1on");
+}
+
+void TestStartUp::settingsFileReadAsTheSetUpScriptReadsIt()
+{
+    // The installation's script writes the database file with the password of Dorvex.ini; the program
+    // must read the same text from the same line, whatever characters the password holds.
+    QFETCH(QByteArray, line);
+    QFile ini(ProgramFolderFile(QStringLiteral("Dorvex.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("; settings of this workstation\n" + line + "\n");
+    ini.close();
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(DORVEX_SOURCE_DIR "/scripts/make-database.sh"),
+                                         QCoreApplication::applicationDirPath()});
+    QVERIFY(script.waitForFinished(60000));
+    QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+    try {
+        OpenDatabase();
+    } catch (const DbError& e) {
+        QFAIL(qPrintable(e.description));
+    }
+    QVERIFY(gConnection && gConnection->isOpen());
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT name FROM SysUser"));
+    QVERIFY(rs && !rs->isEOF());
 }
 
 void TestStartUp::missingDatabaseEndsThroughFailureBox()

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
+#include <QFile>
 
 const bool IsNetworkEdition = false;
 
@@ -12,16 +12,23 @@ QString EditionLabel() { return QStringLiteral("（标准版）"); }
 
 namespace {
 
-// The database password is a setting of the installation, not part of the program: key DatabasePassword
-// of the settings file "Dorvex.ini" beside the program (keep that file readable by its owner only, e.g.
-// chmod 600). Without the file or the key, the delivered database's password applies.
+// The database password is a setting of the installation, not part of the program: the line
+// "DatabasePassword=..." of the settings file "Dorvex.ini" beside the program (keep that file readable by its
+// owner only, e.g. chmod 600). The text after "=" up to the end of the line is the password exactly as typed
+// (";", "#", commas, quotes and blanks included), as scripts/make-database.sh reads it when it writes the file.
+// Without the file, the line or a value, the delivered database's password applies.
 QString DatabasePassword(const QDir& folder)
 {
-    const QString iniPath = folder.filePath(QStringLiteral("Dorvex.ini"));
-    if (QFile::exists(iniPath)) {
-        QSettings ini(iniPath, QSettings::IniFormat);
-        const QVariant value = ini.value(QStringLiteral("DatabasePassword"));
-        if (value.isValid()) return value.toString();
+    QFile ini(folder.filePath(QStringLiteral("Dorvex.ini")));
+    if (ini.open(QIODevice::ReadOnly)) {
+        const QByteArray key = "DatabasePassword=";
+        while (!ini.atEnd()) {
+            QByteArray line = ini.readLine();
+            if (line.endsWith('\n')) line.chop(1);
+            if (!line.startsWith(key)) continue;
+            if (line.size() > key.size()) return QString::fromUtf8(line.mid(key.size()));
+            break;
+        }
     }
     return QStringLiteral("mulvad");
 }
