@@ -391,7 +391,13 @@ bool frmSale::Form_Load()
         txtInMoney->setText(rs->amount(QStringLiteral("InMoney")).toString());
         txtOutAmount->setText(rs->amount(QStringLiteral("OutAmount")).toString());
         txtInContainer->setText(rs->amount(QStringLiteral("InContainer")).toString());
-        const int senderIndex = cmbSender->findData(rs->toInt(QStringLiteral("SenderID")));
+        const qint64 senderId = rs->toInt(QStringLiteral("SenderID"));
+        int senderIndex = cmbSender->findData(senderId);
+        if (senderIndex < 0 && senderId != 0) {
+            // A delivery man disabled since: still shown, so that a change of the order keeps him.
+            cmbSender->addItem(GetFieldByID(senderId, QStringLiteral("Sender"), QStringLiteral("Name")), senderId);
+            senderIndex = cmbSender->count() - 1;
+        }
         cmbSender->setCurrentIndex(senderIndex < 0 ? 0 : senderIndex);
         txtTransferFee->setText(rs->amount(QStringLiteral("TransferFee")).toString());
         const qint64 storedStation = rs->toInt(QStringLiteral("StationID"));

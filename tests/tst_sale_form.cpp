@@ -90,6 +90,7 @@ private slots:
     void addressSearch();
     void addCustomerButton();
     void modifyThroughForm();
+    void disabledSenderKept();
     void saveAndPrintHook();
     void invalidDateRefused();
     void leaveHandlersOnlyOnLeaving_data();
@@ -621,6 +622,38 @@ void tst_sale_form::modifyThroughForm()
     f->hide();
     QCOMPARE(MsgBox::recorded().size(), size_t(1));
     QCOMPARE(GetFieldByID(id, "Sale", "TotalMoney"), QStringLiteral("50"));
+}
+
+// An order keeps its delivery man and fee when he has been disabled since: viewing shows him, and changing
+// the order's remarks does not take him off it.
+void tst_sale_form::disabledSenderKept()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->cmbSender->setCurrentIndex(f->cmbSender->findData(F.sender));
+    f->txtTransferFee->setText(QStringLiteral("7"));
+    fillLine(f, 0, F.water, QStringLiteral("2"));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    QVERIFY(f->btnSave_Click());
+    const long id = f->mCurID;
+    ExecuteSQL(Sql("update Sender set Status='0' where ID=?", {F.sender}));
+
+    for (int mode : {0, 2}) {
+        f = newForm(mode, id);
+        QVERIFY(f->Form_Load());
+        QCOMPARE(f->cmbSender->currentText(), QStringLiteral("老王"));
+        QCOMPARE(f->txtTransferFee->text(), QStringLiteral("7"));
+    }
+    f->txtDetail->setPlainText(QStringLiteral("改备注"));
+    QVERIFY(f->btnSave_Click());
+    QCOMPARE(GetFieldByID(id, "Sale", "SenderID"), QString::number(F.sender));
+    QCOMPARE(GetFieldByID(id, "Sale", "Detail"), QStringLiteral("改备注"));
+    // A new order lists only the active delivery men.
+    f = newForm();
+    QVERIFY(f->Form_Load());
+    QCOMPARE(f->cmbSender->findData(F.sender), -1);
 }
 
 void tst_sale_form::saveAndPrintHook()
