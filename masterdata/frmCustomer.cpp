@@ -267,8 +267,13 @@ bool frmCustomer::SaveNew()
         {account, txtPhone->text(), address, txtName->text(), txtDetail->toPlainText(), created,
          cmbCustType->currentIndex(), chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"),
          stationID()}));
-    if (id < 0 || !ExecuteSQL(Sql("update Customer set Account=ID where Account=0")) || !gConnection->CommitTrans()) {
+    if (id < 0 || !ExecuteSQL(Sql("update Customer set Account=ID where Account=0"))) {
         gConnection->RollbackTrans();
+        return false;
+    }
+    if (!gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        ShowDbError(true, QStringLiteral("无法提交事务。"));
         return false;
     }
     gSelCustomerID = long(id);

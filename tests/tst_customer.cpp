@@ -18,6 +18,24 @@
 using Engine = TestDb::Engine;
 
 namespace {
+// The fixture connection, except that its commits fail.
+class CommitFails : public Connection {
+public:
+    explicit CommitFails(std::unique_ptr<Connection> inner) : mInner(std::move(inner)) {}
+    bool isOpen() const override { return mInner->isOpen(); }
+    const Dialect& dialect() const override { return mInner->dialect(); }
+    bool execute(const Sql& sql, QString* error, qint64* rows) override { return mInner->execute(sql, error, rows); }
+    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { return mInner->query(sql, error); }
+    qint64 insert(const Sql& sql, QString* error) override { return mInner->insert(sql, error); }
+    bool BeginTrans() override { return mInner->BeginTrans(); }
+    bool CommitTrans() override { return false; }
+    bool RollbackTrans() override { return mInner->RollbackTrans(); }
+    bool inTransaction() const override { return mInner->inTransaction(); }
+
+private:
+    std::unique_ptr<Connection> mInner;
+};
+
 QStringList texts()
 {
     QStringList out;
@@ -44,6 +62,7 @@ private slots:
 
     void newAutomatic();
     void newTypedAccount();
+    void failedCommit();
     void refusals_data();
     void refusals();
     void edit();
@@ -106,6 +125,23 @@ void tst_customer::newTypedAccount()
     QVERIFY(f.btnSave_Click());
     QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Account"), QString::number(gSelCustomerID));
     QVERIFY(MsgBox::recorded().empty());
+}
+
+// A commit that fails is told, and the window keeps what was typed.
+void tst_customer::failedCommit()
+{
+    gConnection = std::make_unique<CommitFails>(std::move(gConnection));
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.txtAddress->setText(QStringLiteral("人民路9号"));
+    gSelCustomerID = 0;
+    QVERIFY(!f.btnSave_Click());
+    QCOMPARE(texts(), QStringList{"系统错误|更新数据库时出现系统错误，错误信息：无法提交事务。"});
+    QCOMPARE(f.txtAddress->text(), QStringLiteral("人民路9号"));
+    QCOMPARE(gSelCustomerID, 0L);
+    QCOMPARE(countRows("select ID from Customer"), qint64(0));
+    QVERIFY(!gConnection->inTransaction());
 }
 
 void tst_customer::refusals_data()
