@@ -277,7 +277,8 @@ void TstSettings::silentPortsDoNotAddUp()
     QCOMPARE(dlg.cboModem->count(), 1);
     QCOMPARE(dlg.cboModem->itemText(0), mA->path());
     QCOMPARE(dlg.Tapiline()->GetID(0, QStringLiteral("comm/datamodem/portname")), mA->path());
-    QVERIFY2(elapsed < 2 * probeMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // One after another they would take four time-outs (1.6 s); together one (0.4 s), with room for a busy machine.
+    QVERIFY2(elapsed < 3 * probeMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 QTEST_MAIN(TstSettings)
