@@ -1,4 +1,5 @@
 #include "CommandState.h"
+#include "platform/MsgBox.h"
 #include "Globals.h"
 #include "frmMain.h"
 #include "mDatabase.h"
@@ -236,4 +237,9 @@ void ResetCommandState()
     }
     bar->SetBandVisible(QStringLiteral("barNavigator"), true);
     bar->SetPaneText(QStringLiteral("stbUser"), QString());
+}
+
+void ShowNoRight()
+{
+    MsgBox::Show(QStringLiteral("您没有执行此项操作的权限！"), MsgBox::Critical, QStringLiteral("错误"));
 }

@@ -24,6 +24,8 @@ enum Right {
 // True while the logged-in operator holds the right (as ApplyUserRights last read it). Every action that a
 // right guards checks this where it happens, not only by hiding its commands.
 bool HasRight(Right right);
+// Tells the operator that an action needs a right he lacks ("错误", critical icon, as every refusal).
+void ShowNoRight();
 
 // True when the operator may run the command while the named window is the active child window
 // (activeWindow may be empty): the command's own right and, for an operation of a list window, the right

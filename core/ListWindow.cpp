@@ -204,7 +204,7 @@ void ListWindow::printFailed(bool preview)
 bool ListWindow::CheckRight(Right right)
 {
     if (HasRight(right)) return true;
-    Notice(QStringLiteral("您没有执行此项操作的权限！"), QStringLiteral("提示"));
+    ShowNoRight();
     return false;
 }
 

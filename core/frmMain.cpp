@@ -501,7 +501,7 @@ void frmMain::acbMain_ToolClick(const QString& tool)
 {
     QWidget* child = activeChild();
     if (!CommandAllowed(tool, child ? child->objectName() : QString())) {
-        MsgBox::Show(QStringLiteral("您没有执行此项操作的权限！"), MsgBox::Information, QStringLiteral("提示"));
+        ShowNoRight();
         return;
     }
     if (const char* operation = OperationOf(tool)) {

@@ -458,8 +458,8 @@ void TestRights::dispatcherRefusesWithdrawnCommands()
     QVERIFY(payments->calls.isEmpty());
     QCOMPARE(MsgBox::recorded().size(), size_t(4));
     for (const MsgBox::Shown& box : MsgBox::recorded()) {
-        QCOMPARE(box.title, QStringLiteral("提示"));
-        QCOMPARE(box.icon, MsgBox::Information);
+        QCOMPARE(box.title, QStringLiteral("错误"));
+        QCOMPARE(box.icon, MsgBox::Critical);
     }
 
     // A window whose right is held still gets its operations, but no new order without the sales right.
