@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include "Edition.h"
+#include "Connection.h"
 #include "Globals.h"
 #include "MsgBox.h"
 #include "frmLogin.h"
@@ -123,5 +124,7 @@ int RunProgram(int argc, char** argv, void (*openDatabase)())
     int exitCode = 0;
     if (!StartUp(&exitCode, openDatabase)) return exitCode;
     app.setQuitOnLastWindowClosed(true);
-    return app.exec();
+    const int code = app.exec();
+    gConnection.reset();   // while the application object, which the connection's driver needs, still exists
+    return code;
 }

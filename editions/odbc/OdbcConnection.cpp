@@ -1,6 +1,7 @@
 #include "OdbcConnection.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -548,6 +549,13 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     if (!ok) {
         QSqlDatabase::removeDatabase(name);
         return nullptr;
+    }
+    // Qt's table of connections goes with the application object; the program's connection must be
+    // released before that, not among the static objects after it.
+    static bool releaseRegistered = false;
+    if (!releaseRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine([] { gConnection.reset(); });
+        releaseRegistered = true;
     }
     std::unique_ptr<OdbcConnection> c(new OdbcConnection(engine));
     c->mName = name;
