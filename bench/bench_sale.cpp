@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -159,6 +158,28 @@ void BM_AddressKeystroke_Narrow(benchmark::State& state) { keystroke(state, QStr
 void BM_AddressKeystroke_NoMatch(benchmark::State& state) { keystroke(state, QStringLiteral("光明街")); }
 void BM_AddressKeystroke_OneCharacter(benchmark::State& state) { keystroke(state, QStringLiteral("路")); }
 
+// The same keystroke with the form on screen: the list's layout and painting count too.
+void BM_AddressKeystroke_OneCharacterShown(benchmark::State& state)
+{
+    frmSale* f = frmSale::instance();
+    f->show();
+    int listed = 0;
+    for (auto _ : state) {
+        f->txtCustAddress->setText(QStringLiteral("路"));
+        QCoreApplication::processEvents();
+        listed = f->dtlCustomer->count();
+        state.PauseTiming();
+        f->mModifyWay = 0;
+        f->txtCustAddress->clear();
+        f->dtlCustomer->hide();
+        QCoreApplication::processEvents();
+        f->mModifyWay = 1;
+        state.ResumeTiming();
+    }
+    f->hide();
+    state.counters["listed"] = listed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +212,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("AddressKeystroke/narrow", BM_AddressKeystroke_Narrow)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AddressKeystroke/no match", BM_AddressKeystroke_NoMatch)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AddressKeystroke/one character", BM_AddressKeystroke_OneCharacter)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AddressKeystroke/one character, shown", BM_AddressKeystroke_OneCharacterShown)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,11 +3,13 @@
 #include "SaleOrder.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
+#include "core/RecordSet.h"
 #include "core/frmSelCustomer.h"
 #include "core/mDatabase.h"
 #include "masterdata/frmCustomer.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,6 +28,52 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <limits>
+
+class AddressList::Model : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRecordSet(RecordSetPtr rs)
+    {
+        beginResetModel();
+        mRs = rs && !rs->isEmpty() ? std::move(rs) : nullptr;
+        mCol = mRs ? mRs->fieldIndex(QStringLiteral("Address")) : -1;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || mCol < 0 ? 0 : mRs->RecordCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || mCol < 0) return QVariant();
+        return mRs->valueAt(index.row(), mCol).toString();
+    }
+
+private:
+    RecordSetPtr mRs;
+    int mCol = -1;
+};
+
+AddressList::AddressList(QWidget* parent) : QListView(parent), mModel(new Model(this))
+{
+    setModel(mModel);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void AddressList::setRecordSet(RecordSetPtr rs) { mModel->setRecordSet(std::move(rs)); }
+
+int AddressList::count() const { return mModel->rowCount(); }
+
+int AddressList::currentRow() const { return currentIndex().row(); }
+
+void AddressList::setCurrentRow(int row) { setCurrentIndex(rowIndex(row)); }
+
+QModelIndex AddressList::rowIndex(int row) const { return mModel->index(row, 0); }
+
+QString AddressList::text(int row) const { return rowIndex(row).data().toString(); }
 
 std::function<void(long)> frmSale::PrintSaleReportHook;
 std::function<void(long)> frmSale::PreviewSaleReportHook;
@@ -117,7 +164,7 @@ void frmSale::buildControls()
     txtCustAccount = box(page, "txtCustAccount", false);
     txtCustPhone = box(page, "txtCustPhone", false);
     txtCustAddress = box(page, "txtCustAddress", false);
-    dtlCustomer = named(new QListWidget(page), "dtlCustomer");
+    dtlCustomer = named(new AddressList(page), "dtlCustomer");
     dtlCustomer->setFocusPolicy(Qt::NoFocus);   // picked with the mouse or from the address box's keys
     dtlCustomer->setMaximumHeight(110);
     dtlCustomer->hide();
@@ -271,7 +318,7 @@ void frmSale::buildControls()
     connect(txtCustAddress, &QLineEdit::textChanged, this, &frmSale::txtCustAddress_Change);
     connect(txtTotalAmount, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
     connect(txtTotalMoney, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
-    connect(dtlCustomer, &QListWidget::itemClicked, this, &frmSale::dtlCustomer_Click);
+    connect(dtlCustomer, &QAbstractItemView::clicked, this, &frmSale::dtlCustomer_Click);
     connect(cmbSender, qOverload<int>(&QComboBox::currentIndexChanged), this, &frmSale::cmbSender_Change);
     connect(dbgDetail, &LinesGrid::afterColUpdate, this, &frmSale::dbgDetail_AfterColUpdate);
     dbgDetail->beforeColUpdate = [this](int row, int col, const QString& text) {
@@ -664,28 +711,19 @@ void frmSale::txtCustAddress_LostFocus()
 void frmSale::txtCustAddress_Change()
 {
     if (mModifyWay == 1 && GetSysValue(QStringLiteral("SearchAddress")) == QLatin1String("1")) {
-        RecordSetPtr rs = OpenRecordset(Sql("Select ID,Address from Customer where Status='1' AND  Address Like ?",
+        // Only the address: the list shows it, and a pick looks the customer up by it.
+        RecordSetPtr rs = OpenRecordset(Sql("Select Address from Customer where Status='1' AND  Address Like ?",
                                             {QLatin1Char('%') + txtCustAddress->text().trimmed() + QLatin1Char('%')}));
-        dtlCustomer->clear();
-        if (!rs || rs->isEOF()) {
-            dtlCustomer->hide();
-        } else {
-            const RecordTable& t = rs->table();
-            const int col = t.fieldIndex(QStringLiteral("Address"));
-            QStringList addresses;
-            addresses.reserve(rs->RecordCount());
-            for (int r = 0; r < rs->RecordCount(); ++r) addresses << rs->valueAt(r, col).toString();
-            dtlCustomer->addItems(addresses);
-            dtlCustomer->show();
-        }
+        dtlCustomer->setRecordSet(rs);
+        dtlCustomer->setVisible(dtlCustomer->count() > 0);
     }
     RefreshSaveButton();
 }
 
-void frmSale::dtlCustomer_Click(QListWidgetItem* item)
+void frmSale::dtlCustomer_Click(const QModelIndex& item)
 {
-    if (!item) return;
-    txtCustAddress->setText(item->text());
+    if (!item.isValid()) return;
+    txtCustAddress->setText(item.data().toString());
     dtlCustomer->hide();
     GetCustomerInfo(2);
     mMovingToGrid = true;
@@ -726,7 +764,7 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             if (enter && row >= 0) {
-                dtlCustomer_Click(dtlCustomer->item(row));
+                dtlCustomer_Click(dtlCustomer->rowIndex(row));
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {

@@ -2,18 +2,39 @@
 // The sale form: takes new orders one after another (mode 1), shows a stored order (mode 0) or changes an
 // open one (mode 2). The opener sets mActionType (and mCurID for modes 0 and 2), then calls ShowForm().
 #include <QDialog>
+#include <QListView>
 #include <functional>
+#include <memory>
 
 class LinesGrid;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class RecordSet;
+
+// The address list under the sale form's address box. It shows the Address column of the last search's
+// record set straight from that set (no item object per row, rows of one height), so listing every
+// customer costs about as much as listing ten.
+class AddressList : public QListView {
+public:
+    explicit AddressList(QWidget* parent = nullptr);
+    // The rows to list; a null set lists nothing. The current row is reset.
+    void setRecordSet(std::shared_ptr<RecordSet> rs);
+    void clear() { setRecordSet(nullptr); }
+    int count() const;
+    int currentRow() const;   // -1 when none
+    void setCurrentRow(int row);
+    QModelIndex rowIndex(int row) const;   // invalid when out of range
+    QString text(int row) const;
+
+private:
+    class Model;
+    Model* mModel;
+};
 
 class frmSale : public QDialog {
     Q_OBJECT
@@ -48,7 +69,7 @@ public:
     QLineEdit* txtCustAccount = nullptr;
     QLineEdit* txtCustPhone = nullptr;
     QLineEdit* txtCustAddress = nullptr;
-    QListWidget* dtlCustomer = nullptr;
+    AddressList* dtlCustomer = nullptr;
     QLineEdit* txtCustName = nullptr;
     QLineEdit* txtCustType = nullptr;
     QLineEdit* txtCustCreateDate = nullptr;
@@ -112,7 +133,7 @@ public slots:
     void txtCustAddress_LostFocus();
     void txtCustAddress_Change();
     void txtCustKeyEnter(QLineEdit* box);
-    void dtlCustomer_Click(QListWidgetItem* item);
+    void dtlCustomer_Click(const QModelIndex& item);   // the row of the address list picked
     bool txtCreateDate_Validate();
     bool txtTransferFee_Validate();
     bool txtInMoney_Validate();

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -88,6 +87,7 @@ private slots:
     void accountCheck_data();
     void accountCheck();
     void addressSearch();
+    void addressListKeysAndMouse();
     void addCustomerButton();
     void modifyThroughForm();
     void disabledSenderKept();
@@ -541,7 +541,7 @@ void tst_sale_form::addressSearch()
     // A pick fills the whole customer.
     f->txtCustAddress->setText(QStringLiteral("光明"));
     QCOMPARE(f->dtlCustomer->count(), 1);
-    f->dtlCustomer_Click(f->dtlCustomer->item(0));
+    f->dtlCustomer_Click(f->dtlCustomer->rowIndex(0));
     QCOMPARE(f->txtCustAddress->text(), QStringLiteral("光明路5号"));
     QCOMPARE(f->txtCustAccount->text(), QStringLiteral("401"));
     QVERIFY(f->dtlCustomer->isHidden());
@@ -549,6 +549,58 @@ void tst_sale_form::addressSearch()
     SetSysValue("SearchAddress", "0");
     f->txtCustAddress->setText(QStringLiteral("幸福"));
     QVERIFY(f->dtlCustomer->isHidden());
+}
+
+// The address list follows the address box's keys and the mouse: Down/Up move within the rows, Enter or a
+// click picks, Esc closes; with the search off, Down shows the rows of the last search again.
+void tst_sale_form::addressListKeysAndMouse()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    addTestCustomer(QStringLiteral("光明路5号"), QString(), 401);
+    frmSale* f = newForm();
+    SetSysValue("SearchAddress", "1");
+    QVERIFY(f->Form_Load());
+    f->show();
+    AddressList* l = f->dtlCustomer;
+    QCOMPARE(l->objectName(), QStringLiteral("dtlCustomer"));
+    QLineEdit* a = f->txtCustAddress;
+    a->setText(QStringLiteral("路"));
+    QCOMPARE(l->count(), 2);
+    QCOMPARE(l->currentRow(), -1);
+    QTest::keyClick(a, Qt::Key_Up);
+    QCOMPARE(l->currentRow(), 0);
+    QTest::keyClick(a, Qt::Key_Down);
+    QTest::keyClick(a, Qt::Key_Down);
+    QCOMPARE(l->currentRow(), 1);   // stays on the last row
+    QTest::keyClick(a, Qt::Key_Escape);
+    QVERIFY(l->isHidden());
+    QCOMPARE(a->text(), QStringLiteral("路"));
+
+    // Search off: Down shows the last search's rows from the first; Enter picks the current one.
+    SetSysValue("SearchAddress", "0");
+    a->setText(QStringLiteral("光明"));
+    QTest::keyClick(a, Qt::Key_Down);
+    QVERIFY(!l->isHidden());
+    QCOMPARE(l->count(), 2);
+    QCOMPARE(l->currentRow(), 0);
+    QTest::keyClick(a, Qt::Key_Down);
+    const QString picked = l->text(1);
+    QTest::keyClick(a, Qt::Key_Return);
+    QVERIFY(l->isHidden());
+    QCOMPARE(a->text(), picked);
+    QCOMPARE(f->txtCustAccount->text(), picked == QStringLiteral("光明路5号") ? QStringLiteral("401") : QStringLiteral("101"));
+
+    // A click on a row picks it.
+    SetSysValue("SearchAddress", "1");
+    a->setText(QStringLiteral("幸福"));
+    QCOMPARE(l->count(), 1);
+    l->doItemsLayout();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(l->rowIndex(0)).center());
+    QVERIFY(l->isHidden());
+    QCOMPARE(a->text(), QStringLiteral("幸福路1号"));
+    QCOMPARE(f->txtCustAccount->text(), QStringLiteral("101"));
+    f->hide();
 }
 
 void tst_sale_form::addCustomerButton()
