@@ -711,6 +711,7 @@ void frmSale::txtCustAddress_LostFocus()
 void frmSale::txtCustAddress_Change()
 {
     if (mModifyWay == 1 && GetSysValue(QStringLiteral("SearchAddress")) == QLatin1String("1")) {
+        dtlCustomer->clear();   // the last search's rows go first: the new ones reuse their memory
         // Only the address: the list shows it, and a pick looks the customer up by it.
         RecordSetPtr rs = OpenRecordset(Sql("Select Address from Customer where Status='1' AND  Address Like ?",
                                             {QLatin1Char('%') + txtCustAddress->text().trimmed() + QLatin1Char('%')}));
