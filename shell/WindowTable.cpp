@@ -2,6 +2,7 @@
 #include "frmMain.h"
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -13,6 +14,7 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
 };
 
 }  // namespace
