@@ -12,9 +12,16 @@
 #include "platform/ReportDesigner.h"
 #include "sale_fixture.h"
 #include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSaleAdmin.h"
 #include "sales/frmSalePrintSetup.h"
+#include "shell/WindowTable.h"
+#include "shell/frmMain.h"
 
+#include "platform/LinesGrid.h"
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -41,13 +48,13 @@ Currency num(const QString& s)
     return c;
 }
 
-// An order of customer A on 9 May 2002 with its lines ("product,price,quantity,isContainer"), stored as given.
-qint64 addTicketOrder(const QString& total, qint64 sender, const QStringList& lines, qint64 customer = 0)
+// An open order of customer A (on 9 May 2002 unless told) with its lines ("product,price,quantity,isContainer"), stored as given.
+qint64 addTicketOrder(const QString& total, qint64 sender, const QStringList& lines, const QDate& date = QDate(2002, 5, 9))
 {
     const qint64 id = ExecuteInsert(
         Sql("insert into Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
             "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) values (?,?,1,3,?,0,0,0,0,0,?,?,'0',1)",
-            {customer ? customer : F.custA, sender, num(total).toVariant(), QStringLiteral("放门口"), QDate(2002, 5, 9)}));
+            {F.custA, sender, num(total).toVariant(), QStringLiteral("放门口"), date}));
     for (const QString& l : lines) {
         const QStringList p = l.split(QLatin1Char(','));
         ExecuteSQL(Sql("insert into Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) values (?,?,?,?,?,?)",
@@ -124,6 +131,7 @@ private slots:
     void editorCloseAfterMove();
     void editorFailedSave();
     void editorPageSetupAndRights();
+    void wiring();
 
 private:
     QTemporaryDir* mDir = nullptr;
@@ -648,6 +656,82 @@ void tst_ticket::editorPageSetupAndRights()
     ShowSalePrintSetup();
     QCOMPARE(opened, 1);
     QCOMPARE(boxes(), QStringList());
+}
+
+// The ticket from the sale form, the ledgers and the main window, as the hooks of the main window wire it.
+void tst_ticket::wiring()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    InstallHooks();
+
+    // "保存并打印" of a new order prints that order.
+    frmSale* f = frmSale::instance();
+    f->mActionType = 1;
+    f->mCurID = 0;
+    QVERIFY(f->Form_Load());
+    QVERIFY(f->dbgDetail->enterCell(0, 0, QString::number(F.water)));
+    QVERIFY(f->dbgDetail->enterCell(0, 4, QStringLiteral("3")));
+    f->txtCustAddress->setText(QStringLiteral("幸福路1号"));
+    f->btnSavePrint->click();
+    const long id = f->mCurID;
+    QVERIFY(id > 0);
+    QStringList words = printedWords(mPdf);
+    QVERIFY2(words.contains(QString::number(id)) && words.contains(QStringLiteral("￥37.50")), qPrintable(words.join(' ')));
+    QFile::remove(mPdf);
+
+    // "打印预览" of an order being changed shows the stored lines, not the edited ones.
+    const QString shown = mDir->filePath(QStringLiteral("preview.pdf"));
+    int previews = 0;
+    Modal::setHandler([&](QWidget* w) {
+        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dlg) return 0;
+        ++previews;
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(shown);
+        emit dlg->paintRequested(&pdf);
+        return 0;
+    });
+    f->mActionType = 2;
+    f->mCurID = id;
+    QVERIFY(f->Form_Load());
+    QVERIFY(f->dbgDetail->enterCell(0, 4, QStringLiteral("5")));
+    f->btnPreview->click();
+    QCOMPARE(previews, 1);
+    words = printedWords(shown);
+    QVERIFY2(words.contains(QStringLiteral("￥37.50")) && !words.contains(QStringLiteral("￥62.50")), qPrintable(words.join(' ')));
+    f->reject();
+    Modal::setHandler(nullptr);
+
+    // The ledgers' PrintSale prints the selected order.
+    const qint64 other = addTicketOrder(QStringLiteral("99"), 0, {}, QDate::currentDate());
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    frmSaleAdmin* ledger = frmSaleAdmin::instance();
+    ledger->Form_Load();
+    bool selected = false;
+    for (int r = 0; r < ledger->dbgMain->rowCount() && !selected; ++r)
+        if (ledger->dbgMain->text(r, 0) == QString::number(other)) selected = ledger->dbgMain->setBookmark(r);
+    QVERIFY(selected);
+    QVERIFY(QMetaObject::invokeMethod(ledger, "PrintSale"));
+    words = printedWords(mPdf);
+    QVERIFY(words.contains(QString::number(other)) && words.contains(QStringLiteral("￥99.00")));
+    QCOMPARE(boxes(), QStringList());
+
+    // "打印设置" and the main window's tlSalePrintSetup open the editor, and only with the system right.
+    QStringList opened;
+    Modal::setHandler([&](QWidget* w) { opened << w->objectName(); return 0; });
+    f->btnPrintSetup->click();
+    frmMain::instance()->acbMain_ToolClick(QStringLiteral("tlSalePrintSetup"));
+    QCOMPARE(opened, QStringList({QStringLiteral("frmSalePrintSetup"), QStringLiteral("frmSalePrintSetup")}));
+    QVERIFY(ExecuteSQL(Sql("update SysUser set rolestring='01111111' where ID=1")));
+    ApplyUserRights(1);
+    opened.clear();
+    f->btnPrintSetup->click();
+    frmMain::instance()->acbMain_ToolClick(QStringLiteral("tlSalePrintSetup"));
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(boxes(), QStringList(2, QStringLiteral("错误|您没有执行此项操作的权限！")));
+    ResetCommandState();
 }
 
 QTEST_MAIN(tst_ticket)
