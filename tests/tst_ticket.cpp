@@ -100,6 +100,23 @@ void drag(frmSalePrintSetup& w, const QString& field, const QPoint& offset)
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, from + offset);
 }
 
+// A modal handler that takes the preview window's page into a PDF file, as the window would show it, and
+// counts the previews (other windows are left alone).
+std::function<int(QWidget*)> previewInto(const QString& pdfFile, int* previews, bool* applicationModal = nullptr)
+{
+    return [=](QWidget* w) {
+        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dlg) return 0;
+        ++*previews;
+        if (applicationModal) *applicationModal = dlg->windowModality() == Qt::ApplicationModal;
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(pdfFile);
+        emit dlg->paintRequested(&pdf);
+        return 0;
+    };
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -370,17 +387,10 @@ void tst_ticket::preview()
     const qint64 id = addTicketOrder(QStringLiteral("25"), 0, {QStringLiteral("%1,12.5,2,0").arg(F.water)});
     const QString shown = mDir->filePath(QStringLiteral("preview.pdf"));
     bool modal = false;
-    Modal::setHandler([&](QWidget* w) {
-        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
-        if (!dlg) return 0;
-        modal = dlg->windowModality() == Qt::ApplicationModal;
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(shown);
-        emit dlg->paintRequested(&pdf);
-        return 0;
-    });
+    int previews = 0;
+    Modal::setHandler(previewInto(shown, &previews, &modal));
     PreviewSaleReport(long(id));
+    QCOMPARE(previews, 1);
     QVERIFY(modal);
     QVERIFY(!QFile::exists(mPdf));   // nothing printed
     const QStringList words = printedWords(shown);
@@ -683,16 +693,7 @@ void tst_ticket::wiring()
     // "打印预览" of an order being changed shows the stored lines, not the edited ones.
     const QString shown = mDir->filePath(QStringLiteral("preview.pdf"));
     int previews = 0;
-    Modal::setHandler([&](QWidget* w) {
-        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
-        if (!dlg) return 0;
-        ++previews;
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(shown);
-        emit dlg->paintRequested(&pdf);
-        return 0;
-    });
+    Modal::setHandler(previewInto(shown, &previews));
     f->mActionType = 2;
     f->mCurID = id;
     QVERIFY(f->Form_Load());
