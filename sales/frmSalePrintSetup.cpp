@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace {
@@ -46,6 +47,11 @@ frmSalePrintSetup::frmSalePrintSetup(QWidget* parent) : QMainWindow(parent, Qt::
     popFont->setObjectName(QStringLiteral("popFont"));
     connect(popIfPrint, &QAction::triggered, this, &frmSalePrintSetup::popIfPrint_Click);
     connect(popFont, &QAction::triggered, this, &frmSalePrintSetup::popFont_Click);
+
+    // Esc closes the editor as the tool "退出" does, through the closing question.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     // The client area has its fixed size below the tool band.
     ensurePolished();

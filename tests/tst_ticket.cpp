@@ -108,7 +108,9 @@ std::function<int(QWidget*)> previewInto(const QString& pdfFile, int* previews, 
         auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
         if (!dlg) return 0;
         ++*previews;
-        if (applicationModal) *applicationModal = dlg->windowModality() == Qt::ApplicationModal;
+        // Application-modal: the sale form counts as busy meanwhile, so an incoming call waits.
+        if (applicationModal)
+            *applicationModal = dlg->windowModality() == Qt::ApplicationModal && frmSale::instance()->isBusy();
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(pdfFile);
@@ -553,6 +555,18 @@ void tst_ticket::editorCloseAfterMove()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
     QCOMPARE(boxes(), QStringList());
+
+    // Esc closes through the same question.
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.ardMain->setLabelVisible(QStringLiteral("txtDate"), false);
+    MsgBox::startRecording([](const MsgBox::Shown&) { return MsgBox::IdNo; });
+    QTest::keyClick(w.ardMain, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(boxes(), QStringList{QStringLiteral("保存|你已经修改了单据的打印格式，要保存吗？")});
+    MsgBox::startRecording();
+
     w.Form_Load();
     w.show();
     const QRect box = w.ardMain->labelViewportRect(QStringLiteral("txtDate"));
