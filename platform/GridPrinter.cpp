@@ -38,7 +38,7 @@ const QColor kLine(128, 128, 128);
 struct GridPrinter::Layout {
     double scale = 1;                  // device pixels per unit
     QSizeF page;                       // paintable area, units
-    QFont headerFont, footerFont, gridFont, boldFont;
+    QFont headerFont, footerFont, gridFont, boldFont, struckFont;
     double headerH = 0, footerH = 0;   // page header / footer bands, units
     double gridScale = 1;              // columns shrunk to the page width
     double captionH = 0, headingH = 0, rowH = 0;
@@ -81,6 +81,8 @@ GridPrinter::Layout GridPrinter::layout(QPrinter* printer) const
     L.gridFont = unitFont(mGrid.font());
     L.boldFont = L.gridFont;
     L.boldFont.setBold(true);
+    L.struckFont = L.gridFont;
+    L.struckFont.setStrikeOut(true);
     if (!info.PageHeader.isEmpty()) L.headerH = QFontMetricsF(L.headerFont).height() * 1.6;
     if (!info.PageFooter.isEmpty()) L.footerH = QFontMetricsF(L.footerFont).height() * 1.6;
 
@@ -209,8 +211,8 @@ void GridPrinter::paintPage(QPainter& p, const Layout& L, int page) const
     QAbstractItemModel* m = mGrid.displayModel();
     for (int row = start; row < end; ++row) {
         if (row < L.rows) {
-            p.setFont(L.gridFont);
             const DataGrid::RowStyle st = mGrid.rowStyle(row);
+            p.setFont(st.strikeOut ? L.struckFont : L.gridFont);
             cells(y, L.rowH, [&](int col, const QRectF& r) {
                 const QModelIndex idx = m->index(row, col);
                 if (st.background.isValid()) p.fillRect(r, st.background);
