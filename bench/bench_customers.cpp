@@ -80,7 +80,8 @@ void resetPeak()
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-void paint() { gList->dbgMain->view()->viewport()->repaint(); }
+// Draws the visible part of the list (row styles included), as the screen would.
+void paint() { benchmark::DoNotOptimize(gList->dbgMain->view()->viewport()->grab()); }
 
 // The bare engine: every row and column of the list's statement, read with sqlite3_step.
 void BM_BareLoop(benchmark::State& state)
@@ -107,9 +108,10 @@ void BM_BareLoop(benchmark::State& state)
 }
 
 // Opening the list. "first read" reconnects before each opening, so the engine's page cache is empty.
+// The growth is that of the first opening in the run, from an empty list.
 void listOpen(benchmark::State& state, bool reconnect)
 {
-    double growth = 0;
+    static double growth = -1;
     for (auto _ : state) {
         state.PauseTiming();
         gList->close();
@@ -119,10 +121,10 @@ void listOpen(benchmark::State& state, bool reconnect)
         state.ResumeTiming();
         gList->show();   // a closed list loads again when it is shown
         paint();
-        growth = qMax(growth, statusMB("VmHWM:") - before);
+        if (growth < 0) growth = statusMB("VmHWM:") - before;
     }
     state.counters["rows"] = gList->dbgMain->rowCount();
-    state.counters["growth MB"] = growth;
+    if (reconnect) state.counters["growth MB"] = growth;
 }
 void BM_OpenFirstRead(benchmark::State& state) { listOpen(state, true); }
 void BM_OpenAgain(benchmark::State& state) { listOpen(state, false); }
@@ -186,9 +188,11 @@ void BM_SwitchOne(benchmark::State& state)
 void BM_PaintOnly(benchmark::State& state)
 {
     int during = 0;
+    qint64 row = 0;
     for (auto _ : state) {
         const int before = gCounting->statements;
-        gList->dbgMain->view()->scrollTo(gList->dbgMain->view()->model()->index(qint64(state.iterations()) * 997 % kCustomers, 1));
+        ++row;
+        gList->dbgMain->view()->scrollTo(gList->dbgMain->view()->model()->index(row * 3989 % kCustomers, 1));
         paint();
         during += gCounting->statements - before;
     }
@@ -239,7 +243,7 @@ int main(int argc, char** argv)
         if (!BenchData::exec(c->handle(), "COMMIT")) return 1;
     }
     if (!connect()) return 1;
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("0"));   // the list is shown empty first
     // A printer is needed for the preview: the preview goes to a PDF printer.
     GridPrinter::setPrinterProbe([] { return true; });
 
@@ -247,6 +251,8 @@ int main(int argc, char** argv)
     gList->resize(1400, 900);
     gList->show();
     gList->dbgMain->PrintInfo.OutputFileName = dir.filePath(QStringLiteral("preview.pdf"));
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    std::fprintf(stderr, "resident with the empty list: %.0f MB\n", statusMB("VmRSS:"));
 
     auto reg = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(iterations);
