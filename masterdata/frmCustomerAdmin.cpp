@@ -1,6 +1,7 @@
 #include "frmCustomerAdmin.h"
 
 #include "core/mDatabase.h"
+#include "frmCustFilter.h"
 #include "frmCustomer.h"
 #include "platform/MsgBox.h"
 #include <QApplication>
@@ -100,7 +101,9 @@ void frmCustomerAdmin::DeleteData()
 
 void frmCustomerAdmin::ShowFilter()
 {
-    DataRefresh();
+    if (!CheckRight(RightSystem)) return;
+    ShowCustFilter(this);
+    DataRefresh();   // also after a cancel
 }
 
 void frmCustomerAdmin::printFailed(bool preview)
