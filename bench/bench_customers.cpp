@@ -66,19 +66,8 @@ bool connect()
     return true;
 }
 
-double statusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
+using BenchData::resetPeak;
+using BenchData::statusMB;
 
 // Draws the visible part of the list (row styles included), as the screen would.
 void paint() { benchmark::DoNotOptimize(gList->dbgMain->view()->viewport()->grab()); }

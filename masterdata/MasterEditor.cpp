@@ -97,9 +97,8 @@ Currency MasterEditor::amountValue() const { return mAmountBox ? NumberValue(mAm
 // ---------------------------------------------------------------------------------------------------------
 // The hidden station
 
-void MasterEditor::loadStations(QComboBox* combo, QLabel* label)
+void LoadStationChoice(QComboBox* combo, QLabel* label)
 {
-    mStationCombo = combo;
     combo->clear();
     if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
         for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
@@ -107,6 +106,12 @@ void MasterEditor::loadStations(QComboBox* combo, QLabel* label)
     }
     combo->hide();
     label->hide();
+}
+
+void MasterEditor::loadStations(QComboBox* combo, QLabel* label)
+{
+    mStationCombo = combo;
+    LoadStationChoice(combo, label);
 }
 
 void MasterEditor::setStation(qint64 id)

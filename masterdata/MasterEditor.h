@@ -15,6 +15,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+// The hidden station choice of an editor: the active stations, hidden together with its label.
+void LoadStationChoice(QComboBox* combo, QLabel* label);
+
 class MasterEditor : public QDialog {
     Q_OBJECT
 public:
