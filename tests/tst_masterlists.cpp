@@ -35,13 +35,14 @@ std::unique_ptr<MasterListDialog> makeList(Kind k)
 const char* tableOf(Kind k) { return k == Products ? "Product" : k == Operators ? "SysUser" : "Sender"; }
 
 // Rows with these status values, named "行<status>", in this order (after the delivered administrator).
+// The last one does not fit the one-character column of PostgreSQL.
 const QStringList kStatuses = {QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("x"),
                                QStringLiteral(" 1 ")};
 
-QList<qint64> seed(Kind k)
+QList<qint64> seed(Kind k, const QStringList& statuses = kStatuses)
 {
     QList<qint64> ids;
-    for (const QString& st : kStatuses) {
+    for (const QString& st : statuses) {
         const QString name = QStringLiteral("行") + st.trimmed();
         Sql sql;
         switch (k) {
@@ -225,7 +226,8 @@ void tst_MasterLists::reselectsEditedItem()
     QFETCH(int, kind);
     QFETCH(Engine, engine);
     DORVEX_USE_DB(engine);
-    seed(Kind(kind));
+    seed(Kind(kind), kStatuses.mid(0, 4));
+    QVERIFY(MsgBox::recorded().empty());
     auto d = makeList(Kind(kind));
     QTreeWidgetItem* third = d->lsvMain->topLevelItem(2);
     const QString key = third->data(0, MasterListDialog::KeyRole).toString();
