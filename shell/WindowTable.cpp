@@ -6,7 +6,12 @@
 #include "core/frmChangePwd.h"
 #include "masterdata/MasterListDialog.h"
 #include "masterdata/frmCustomerAdmin.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
+#include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSalePrintSetup.h"
 
 namespace {
 
@@ -37,6 +42,8 @@ const WindowCommand kWindowCommands[] = {
          ApplyUserRights(gCurrentUserID);
      }},
     {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -48,4 +55,10 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+}
