@@ -191,6 +191,7 @@ void BM_PaintOnly(benchmark::State& state)
 // The print preview of every customer: every page is laid out when the preview opens.
 void BM_PreviewAll(benchmark::State& state)
 {
+    if (gList->dbgMain->rowCount() == 0) gList->DataRefresh();   // run alone: the whole list first
     int pages = 0;
     double growth = 0;
     Modal::setHandler([&](QWidget* w) {

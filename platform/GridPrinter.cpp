@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "MsgBox.h"
 #include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPageSetupDialog>
@@ -78,7 +79,10 @@ GridPrinter::Layout GridPrinter::layout(QPrinter* printer) const
     L.page = QSizeF(paint.width() / L.scale, paint.height() / L.scale);
     L.headerFont = unitFont(info.PageHeaderFont);
     L.footerFont = unitFont(info.PageFooterFont);
+    // The grid's text is drawn in the one family the font resolves to: every text of a page keeps its font
+    // with it in a preview, and a list of fallback families would be kept a million times over.
     L.gridFont = unitFont(mGrid.font());
+    L.gridFont.setFamilies({QFontInfo(L.gridFont).family()});
     L.boldFont = L.gridFont;
     L.boldFont.setBold(true);
     L.struckFont = L.gridFont;
