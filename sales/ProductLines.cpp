@@ -108,7 +108,7 @@ bool ProductLines::BeforeColUpdate(int row, int col, const QString& text)
 
 void ProductLines::AfterColUpdate(int row)
 {
-    if (mGrid->cell(row, ColCode).isEmpty()) return;
+    if (mGrid->cell(row, ColCode).trimmed().isEmpty()) return;
     mGrid->setCell(row, ColMoney,
                    (NumberValue(mGrid->cell(row, ColQuantity)) * NumberValue(mGrid->cell(row, ColPrice))).toString());
 }
