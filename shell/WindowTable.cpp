@@ -3,6 +3,7 @@
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
 #include "platform/MsgBox.h"
+#include "sales/frmStoreAdmin.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
 };
 
 }  // namespace
