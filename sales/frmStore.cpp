@@ -56,7 +56,7 @@ frmStore::frmStore(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("库存管理"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     buildControls();
-    setFixedSize(600, 460);
+    setFixedSize(660, 460);
 }
 
 frmStore::~frmStore() = default;
