@@ -12,6 +12,7 @@
 #include "mDatabase.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include "sales/OpenDocuments.h"
 #include "sales/frmStore.h"
 #include "sales/frmStoreAdmin.h"
 
@@ -33,6 +34,8 @@ constexpr int kHandMade = 10000;
 constexpr int kHandLines = 5;
 
 using BenchData::exec;
+using BenchData::resetPeak;
+using BenchData::statusMB;
 
 QString gPath;
 
@@ -98,20 +101,6 @@ bool populate(sqlite3* db)
     sqlite3_finalize(head);
     sqlite3_finalize(line);
     return insertHandMade(db, kHandMade) && exec(db, "COMMIT");
-}
-
-double statusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 sqlite3* handle() { return static_cast<SqlCipherConnection*>(gConnection.get())->handle(); }
@@ -236,6 +225,21 @@ void BM_DeleteAllOpen(benchmark::State& state)
     MsgBox::startRecording();
 }
 
+// The deletion alone (three statements in one transaction), without the question and the list's refresh.
+void BM_DeleteOpenDocumentsOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        exec(handle(), "BEGIN");
+        insertHandMade(handle(), kHandMade);
+        exec(handle(), "COMMIT");
+        state.ResumeTiming();
+        if (DeleteOpenDocuments({QStringLiteral("Store"), QStringLiteral("Store_Detail"), QStringLiteral("StoreID")})
+            != DeleteOutcome::Deleted)
+            state.SkipWithError("not deleted");
+    }
+}
+
 // The editor opening a document of 200 lines, shown and painted.
 qint64 g200 = 0;
 void BM_EditorOpen200(benchmark::State& state)
@@ -325,6 +329,8 @@ int main(int argc, char** argv)
     ms(benchmark::RegisterBenchmark("StoreList/heading sort, date", BM_SortByDate))->Iterations(4);
     ms(benchmark::RegisterBenchmark("StoreList/filter, one month", BM_FilterOneMonth))->Iterations(10);
     ms(benchmark::RegisterBenchmark("StoreList/DeleteAll, 10,000 open", BM_DeleteAllOpen))->Iterations(3);
+    ms(benchmark::RegisterBenchmark("StoreList/DeleteAll's statements alone, 10,000 open", BM_DeleteOpenDocumentsOnly))
+        ->Iterations(3);
     ms(benchmark::RegisterBenchmark("StoreEditor/open 200 lines", BM_EditorOpen200))->Iterations(20);
     ms(benchmark::RegisterBenchmark("StoreEditor/save 50 lines", BM_EditorSave50))->Iterations(20);
     benchmark::Initialize(&argc, argv);

@@ -290,6 +290,21 @@ bool frmStore::btnSave_Click()
     return mActionType == 2 ? saveEdit() : saveNew();
 }
 
+bool frmStore::endSave(bool statementsDone)
+{
+    // A failed statement has shown its error; a failed commit is told here. Either way nothing stays.
+    if (!statementsDone) {
+        gConnection->RollbackTrans();
+        return false;
+    }
+    if (!gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        ShowDbError(true, QStringLiteral("提交事务失败"));
+        return false;
+    }
+    return true;
+}
+
 bool frmStore::insertLines(qint64 id)
 {
     for (const ProductLines::Line& l : mLines->Lines()) {
@@ -318,15 +333,7 @@ bool frmStore::saveNew()
         return false;
     }
     if (afterHeaderWriteHook) afterHeaderWriteHook(id);
-    if (!insertLines(id)) {
-        gConnection->RollbackTrans();
-        return false;
-    }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("提交事务失败"));
-        return false;
-    }
+    if (!endSave(insertLines(id))) return false;
     mCurID = long(id);
     ClearInput();
     return true;
@@ -361,15 +368,7 @@ bool frmStore::saveEdit()
         return false;
     }
     if (afterHeaderWriteHook) afterHeaderWriteHook(id);
-    if (!ExecuteSQL(Sql("delete from store_detail where StoreID=?", {id})) || !insertLines(id)) {
-        gConnection->RollbackTrans();
-        return false;
-    }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("提交事务失败"));
-        return false;
-    }
+    if (!endSave(ExecuteSQL(Sql("delete from store_detail where StoreID=?", {id})) && insertLines(id))) return false;
     accept();
     return true;
 }

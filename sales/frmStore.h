@@ -73,6 +73,9 @@ private:
     bool saveEdit();
     // Writes the lines of the document id (inside the caller's transaction); false after a failed insert.
     bool insertLines(qint64 id);
+    // Ends the save's transaction: commits when every statement was done, else rolls back; false when
+    // nothing was stored.
+    bool endSave(bool statementsDone);
 
     std::unique_ptr<ProductLines> mLines;
     int mCurRow = 0;          // the lines row being checked
