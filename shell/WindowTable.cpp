@@ -2,6 +2,7 @@
 #include "frmMain.h"
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/frmStoreAdmin.h"
 
@@ -15,6 +16,7 @@ const WindowCommand kWindowCommands[] = {
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
     {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
 };
 
 }  // namespace
