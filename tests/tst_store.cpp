@@ -1,8 +1,6 @@
 // Stock documents: the editor's saves on both engines (receipt, issue of twelve lines, fractional quantity,
 // a failing line, edits, edits refused after the document was posted or deleted meanwhile, two connections),
 // the editor's controls and keys, the list's texts, footer, deletions and kept filter, and the filter dialog.
-#include "OdbcConnection.h"
-#include "SqlCipherConnection.h"
 #include "core/CommandState.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
@@ -82,17 +80,6 @@ QStringList storeLines(qint64 id)
                    .arg(rs->toInt("ProductID"))
                    .arg(rs->amount("Price").toString(), rs->amount("MyAmount").toString(), rs->amount("MyMoney").toString());
     return out;
-}
-
-std::unique_ptr<Connection> secondConnection(Engine engine)
-{
-    DbError e;
-    if (engine == Engine::SQLite) {
-        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");
-        return rs ? SqlCipherConnection::open(rs->text(QStringLiteral("file")), TestDb::sqlitePassword(), &e) : nullptr;
-    }
-    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
-    return rs ? OdbcConnection::open(TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e) : nullptr;
 }
 
 // Enters a line into the editor as the operator does.
@@ -390,7 +377,7 @@ void tst_store::twoConnectionsSaveAtOnce()
     DORVEX_USE_DB(engine);
     if (engine == Engine::SQLite) QSKIP("the standard edition's file has one writer at a time");
     F = seedSaleFixture();
-    std::unique_ptr<Connection> other = secondConnection(engine);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
     QVERIFY(other);
     qint64 otherId = -1;
     // While this save holds its transaction, another workstation stores a document.
