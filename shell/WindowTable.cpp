@@ -4,6 +4,10 @@
 #include "core/frmChangePwd.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
+#include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSalePrintSetup.h"
 #include "sales/frmStoreAdmin.h"
 
 namespace {
@@ -17,6 +21,7 @@ const WindowCommand kWindowCommands[] = {
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
     {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -28,4 +33,10 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+}
