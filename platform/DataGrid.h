@@ -77,6 +77,8 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft;
         bool visible = true;
         QString numberFormat;   // "0", "0.00", "#,##0.00" for numbers; a QDate/QDateTime pattern for dates
+        // When set, the text shown and printed for a cell, given the cell's value (numberFormat then unused).
+        std::function<QString(const QVariant& value)> displayText;
     };
 
     struct RowStyle {

@@ -12,6 +12,7 @@
 #include "sales/SaleTicket.h"
 #include "sales/frmSale.h"
 #include "sales/frmSalePrintSetup.h"
+#include "sales/frmStoreAdmin.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ const WindowCommand kWindowCommands[] = {
          ApplyUserRights(gCurrentUserID);
      }},
     {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
+    {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
