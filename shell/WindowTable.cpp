@@ -1,7 +1,10 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/ResetSystem.h"
+#include "core/frmAbout.h"
 #include "core/frmChangePwd.h"
+#include "telephony/frmHistoryCall.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -13,6 +16,9 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"mnuHistoryCall", [](frmMain& main) { main.ShowChild(frmHistoryCall::instance(), true); }},
+    {"tlSysReset", [](frmMain&) { ResetSystem(); }},
+    {"tlAbout", [](frmMain&) { ShowAbout(); }},
 };
 
 }  // namespace

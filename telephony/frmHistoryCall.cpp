@@ -19,6 +19,12 @@ frmHistoryCall::frmHistoryCall(QWidget* parent)
     setLoadsAlways(true);
 }
 
+frmHistoryCall* frmHistoryCall::instance()
+{
+    static frmHistoryCall* w = new frmHistoryCall;
+    return w;
+}
+
 void frmHistoryCall::SetQueryParts()
 {
     curShortSQL = Sql("SELECT a.ID as ID,a.CreateDate as CallDate,a.PhoneNumber as CallerID,b.Name as CustName,"

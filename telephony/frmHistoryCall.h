@@ -7,6 +7,8 @@ class frmHistoryCall : public ListWindow {
     Q_OBJECT
 public:
     explicit frmHistoryCall(QWidget* parent = nullptr);
+    // The one call log of the run, created on first use.
+    static frmHistoryCall* instance();
 
 public slots:
     // Reads the whole log in call order, without the kept filter and without a sort arrow; the kept filter
