@@ -5,7 +5,12 @@
 #include "core/frmAbout.h"
 #include "core/frmChangePwd.h"
 #include "telephony/frmHistoryCall.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
+#include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSalePrintSetup.h"
 
 namespace {
 
@@ -19,6 +24,8 @@ const WindowCommand kWindowCommands[] = {
     {"mnuHistoryCall", [](frmMain& main) { main.ShowChild(frmHistoryCall::instance(), true); }},
     {"tlSysReset", [](frmMain&) { ResetSystem(); }},
     {"tlAbout", [](frmMain&) { ShowAbout(); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -30,4 +37,10 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+}
