@@ -135,6 +135,7 @@ private slots:
     void setPrintInfoSettings();
     void setPrintInfoFooterOnPaper();
     void exitAndClose();
+    void resetEndsProgram();
     void loadSequence();
     void arrangements();
 };
@@ -552,6 +553,21 @@ void TestMainWindow::exitAndClose()
     QCOMPARE(ended, 2);
     QCOMPARE(modals, 0);
     QVERIFY(MsgBox::recorded().empty());
+    frmMain::setExitHook(nullptr);
+}
+
+// "重新启用系统" confirmed twice ends the program through the main window's exit path, once.
+void TestMainWindow::resetEndsProgram()
+{
+    int ended = 0;
+    frmMain::setExitHook([&] { ++ended; });
+    ExecuteSQL(Sql("insert into Product(name,unit,detail,price) values ('纯净水','桶','',12)"));
+    QVERIFY(Bar().Click("popFile", "tlSysReset"));   // recorded boxes answer Yes
+    QCOMPARE(ended, 1);
+    QCOMPARE(MsgBox::recorded().size(), size_t(3));
+    QCOMPARE(MsgBox::recorded()[2].title, QStringLiteral("退出"));
+    RecordSetPtr rs = OpenRecordset(Sql("select count(*) as n from Product"));
+    QCOMPARE(rs->toInt("n"), 0);
     frmMain::setExitHook(nullptr);
 }
 
