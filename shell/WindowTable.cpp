@@ -1,9 +1,13 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
 #include "core/ResetSystem.h"
 #include "core/frmAbout.h"
 #include "core/frmChangePwd.h"
+#include "masterdata/MasterListDialog.h"
+#include "masterdata/frmCustomerAdmin.h"
 #include "telephony/frmHistoryCall.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
@@ -21,6 +25,26 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlProductAdmin",
+     [](frmMain& main) {
+         frmProductAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlSenderAdmin",
+     [](frmMain& main) {
+         frmSenderAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlUserAdmin",
+     [](frmMain& main) {
+         {
+             frmUserAdmin dlg(&main);
+             Modal::Exec(&dlg);
+         }
+         // Rights taken from the operator in the list act at once; rights given wait for the next start.
+         ApplyUserRights(gCurrentUserID);
+     }},
+    {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
     {"mnuHistoryCall", [](frmMain& main) { main.ShowChild(frmHistoryCall::instance(), true); }},
     {"tlSysReset", [](frmMain&) { ResetSystem(); }},
     {"tlAbout", [](frmMain&) { ShowAbout(); }},
