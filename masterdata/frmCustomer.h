@@ -56,4 +56,9 @@ private:
     bool SaveNew();
     bool SaveEdit();
     qint64 stationID() const;
+    bool beginWithAddress(const QString& address, qint64 id);
+    int addressUse(const QString& address, qint64 id);
+    void addressInUse();
+
+    QString mStoredAddress;   // the edited customer's address as loaded, normalised
 };
