@@ -7,6 +7,8 @@
 #include "core/frmPickDate.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlace.h"
+#include <QShowEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -46,7 +48,8 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCustomer"));
     setWindowTitle(QStringLiteral("客户资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);   // no minimise or maximise button
 
     tabMain = named(new QTabWidget(this), "tabMain");
     auto* page = new QWidget(tabMain);
@@ -158,6 +161,12 @@ bool frmCustomer::Form_Load()
         btnSave->setEnabled(false);
     }
     return true;
+}
+
+void frmCustomer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreWindow(this, parentWidget());
 }
 
 void frmCustomer::ShowModal()

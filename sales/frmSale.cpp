@@ -10,6 +10,7 @@
 #include "masterdata/frmCustomer.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlace.h"
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -150,7 +151,8 @@ frmSale::frmSale(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSale"));
     setWindowTitle(QStringLiteral("销售单据"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);   // no minimise or maximise button
     buildControls();
 }
 
@@ -316,9 +318,6 @@ void frmSale::buildControls()
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
     lay->addLayout(buttons);
-    // Fixed size: the lines grid shows its heading and all three rows.
-    dbgDetail->setMinimumHeight(dbgDetail->horizontalHeader()->sizeHint().height()
-                                + 3 * dbgDetail->verticalHeader()->defaultSectionSize() + 2 * dbgDetail->frameWidth());
     dbgDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -360,6 +359,7 @@ void frmSale::ShowForm()
 void frmSale::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreWindow(this);
     // A new order starts at the account box, the lines at row 1, "产品编号".
     if (mActionType == 1 && !event->spontaneous()) {
         dbgDetail->setCurrentCell(0, 0);
@@ -417,6 +417,9 @@ bool frmSale::Form_Load()
     for (int c : {1, 2, 5}) dbgDetail->setColumnBackground(c, tip);
     for (int c : {3, 4, 5}) dbgDetail->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     dbgDetail->setCustomDisplay(5, true);
+    // The form has a fixed size: the grid is as high as its heading and its three rows.
+    dbgDetail->setFixedHeight(dbgDetail->horizontalHeader()->sizeHint().height()
+                              + kRows * dbgDetail->verticalHeader()->defaultSectionSize() + 2 * dbgDetail->frameWidth());
     // Tab and Enter go from the product to the quantity: the price comes with the product (Shift+Tab or a
     // click reaches it).
     dbgDetail->setTabStop(3, false);

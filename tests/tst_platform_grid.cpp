@@ -95,6 +95,7 @@ private slots:
     void columnsMapFieldsAndFormat_data();
     void columnsMapFieldsAndFormat();
     void columnLayoutAndCaption();
+    void columnsWidenToHeadingAndFigures();
     void headingClickAndSortArrow();
     void rowMovesAtBothEnds();
     void bookmarks();
@@ -182,6 +183,29 @@ void tst_PlatformGrid::columnLayoutAndCaption()
     QCOMPARE(d->columnCount(), 0);
     g.addColumn("Address", "地址", 2000);
     QCOMPARE(g.text(0, 0), QStringLiteral("地址1"));
+}
+
+// A width in twips is a least width: with the fonts standing in for 宋体 a column is widened until its heading
+// (in the heading lines, beside the sort arrow) and, in a column of figures, an amount in the footer's bold fit.
+void tst_PlatformGrid::columnsWidenToHeadingAndFigures()
+{
+    DataGrid g;
+    g.setHeadingLines(2);
+    g.addColumn("TotalMoney", "应收现金", 600, Qt::AlignRight);
+    g.addColumn("ID", "编号", 500);
+    g.addColumn("Address", "客户地址", 3000);
+    const QFontMetrics heading(g.heading()->font());
+    QFont bold = g.font();
+    bold.setBold(true);
+    const int arrow = 16;
+    QVERIFY(g.columnWidthPixels(0) >= QFontMetrics(bold).horizontalAdvance("156.25") + 6);
+    QVERIFY(g.columnWidthPixels(0) >= QFontMetrics(bold).horizontalAdvance("123456.75") + 6);
+    QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收") + arrow + 8);
+    QVERIFY(g.columnWidthPixels(1) >= qMax(g.twipsToPixels(500), heading.horizontalAdvance("编") + arrow + 8));
+    QCOMPARE(g.columnWidthPixels(2), g.twipsToPixels(3000));   // wide enough as given
+    // One heading line: the whole heading beside the arrow.
+    g.setHeadingLines(1);
+    QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收现金") + arrow + 8);
 }
 
 void tst_PlatformGrid::headingClickAndSortArrow()

@@ -354,10 +354,13 @@ void tst_sale_keys::layout()
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(f->minimumSize(), f->maximumSize());
+    // Centred (a window manager adds its frame a little later: a few pixels either way).
     const QRect screen = f->screen()->availableGeometry();
-    QVERIFY(qAbs(f->frameGeometry().center().x() - screen.center().x()) <= 2);
-    QVERIFY(qAbs(f->frameGeometry().center().y() - screen.center().y()) <= 2);
+    QTRY_VERIFY(qAbs(f->frameGeometry().center().x() - screen.center().x()) <= 16);
+    QTRY_VERIFY(qAbs(f->frameGeometry().center().y() - screen.center().y()) <= 16);
 
+    LinesGrid* g = f->dbgDetail;
+    QVERIFY(g->rowViewportPosition(2) + g->rowHeight(2) <= g->viewport()->height());   // all three rows shown
     press("t:501 Enter");
     for (QLineEdit* b : {f->txtHistoryAmount, f->txtHistoryMoney, f->txtHistoryContainerBalance,
                          f->txtHistoryMoneyBalance, f->txtHistoryTimes}) {
@@ -380,8 +383,8 @@ void tst_sale_keys::layout()
     QTest::mouseClick(f->btnAddCustomer, Qt::LeftButton);
     QVERIFY(editorFixed);
     QVERIFY(!(editorFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QVERIFY(qAbs(editorFrame.center().x() - f->frameGeometry().center().x()) <= 2);
-    QVERIFY(qAbs(editorFrame.center().y() - f->frameGeometry().center().y()) <= 2);
+    QVERIFY(qAbs(editorFrame.center().x() - f->frameGeometry().center().x()) <= 16);
+    QVERIFY(qAbs(editorFrame.center().y() - f->frameGeometry().center().y()) <= 16);
 }
 
 void tst_sale_keys::trailingBlankAddress_data()
