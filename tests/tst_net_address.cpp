@@ -1,8 +1,7 @@
 // Customers by address on a real server and on the standard edition's file: four workstations (processes)
 // saving orders for the same new addresses get one customer per address with every order on it; the address
 // search finds what was typed; the customer boxes hold no more than their columns.
-#include "OdbcConnection.h"
-#include "SqlCipherConnection.h"
+#include "Engines.h"
 #include "TestDb.h"
 #include "TypeText.h"
 #include "core/CustomerAddress.h"
@@ -23,7 +22,6 @@
 #include <iostream>
 
 using Engine = TestDb::Engine;
-Q_DECLARE_METATYPE(TestDb::Engine)
 
 namespace {
 
@@ -54,8 +52,7 @@ int runSaver(int argc, char** argv)
     const QString prefix = a[5];
     const int k = a[6].toInt();
     DbError e;
-    if (sqlite) gConnection = SqlCipherConnection::open(a[3], TestDb::sqlitePassword(), &e);
-    else gConnection = OdbcConnection::open(a[3], 10, &e);
+    gConnection = openDatabase(sqlite ? Engine::SQLite : Engine::PostgreSQL, a[3], &e);
     if (!gConnection) {
         std::cerr << "saver " << k << ": " << e.description.toStdString() << std::endl;
         return 3;
@@ -88,23 +85,6 @@ int runSaver(int argc, char** argv)
         std::cerr << "saver " << k << ": " << b.title.toStdString() << " | " << b.text.toStdString() << std::endl;
     gConnection.reset();
     return failed == 0 ? 0 : 1;
-}
-
-QString target(Engine engine)
-{
-    if (engine == Engine::SQLite) {
-        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");
-        return rs ? rs->text(QStringLiteral("file")) : QString();
-    }
-    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
-    return rs ? TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))) : QString();
-}
-
-void addEngines()
-{
-    QTest::addColumn<Engine>("engine");
-    QTest::newRow("sqlite") << Engine::SQLite;
-    QTest::newRow("postgresql") << Engine::PostgreSQL;
 }
 
 }  // namespace
@@ -141,7 +121,7 @@ void tst_net_address::fourWorkstationsOneCustomerPerAddress()
     QFETCH(Engine, engine);
     DORVEX_USE_DB(engine);
     const qint64 product = addProduct(QStringLiteral("矿泉水"), "8", QStringLiteral("0"), 0);
-    const QString db = target(engine);
+    const QString db = currentDatabase(engine);
     QVERIFY(!db.isEmpty());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -1,6 +1,7 @@
 // The sale form as an operator drives it: real key presses and mouse clicks on the shown window. Focus after
 // opening, saving and "重置"; paths through the customer boxes and the lines grid; Enter in the grid; refused
 // cells; the address list under the address box; the layout of the form and of the customer editor.
+#include "Engines.h"
 #include "TestDb.h"
 #include "TypeText.h"
 #include "core/Globals.h"
@@ -20,7 +21,6 @@
 #include <QtTest>
 
 using Engine = TestDb::Engine;
-Q_DECLARE_METATYPE(TestDb::Engine)
 
 namespace {
 
@@ -123,7 +123,7 @@ private slots:
     void refusedCellLeftByMouse();
     void addressListByKeyboard();
     void layout();
-    void trailingBlankAddress_data();
+    void trailingBlankAddress_data() { addEngines(); }
     void trailingBlankAddress();
 };
 
@@ -385,13 +385,6 @@ void tst_sale_keys::layout()
     QVERIFY(!(editorFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(qAbs(editorFrame.center().x() - f->frameGeometry().center().x()) <= 16);
     QVERIFY(qAbs(editorFrame.center().y() - f->frameGeometry().center().y()) <= 16);
-}
-
-void tst_sale_keys::trailingBlankAddress_data()
-{
-    QTest::addColumn<Engine>("engine");
-    QTest::newRow("sqlite") << Engine::SQLite;
-    QTest::newRow("postgresql") << Engine::PostgreSQL;
 }
 
 // An address typed with blanks at its ends is one address with the same one without them: through "新开户",

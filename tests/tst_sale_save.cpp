@@ -1,7 +1,6 @@
 // Storing sale orders on both engines: customer by address (found or created), the order, its product and
 // bottle lines in one transaction; the guarded modification; two connections saving at once.
-#include "OdbcConnection.h"
-#include "SqlCipherConnection.h"
+#include "Engines.h"
 #include "TestDb.h"
 #include "core/Globals.h"
 #include "mDatabase.h"
@@ -12,7 +11,6 @@
 #include <QtTest>
 
 using Engine = TestDb::Engine;
-Q_DECLARE_METATYPE(TestDb::Engine)
 
 namespace {
 
@@ -68,26 +66,6 @@ QStringList expand(const QStringList& lines)
         out << QString::number(productOf(l.left(comma))) + l.mid(comma);
     }
     return out;
-}
-
-std::unique_ptr<Connection> secondConnection(Engine engine)
-{
-    DbError e;
-    if (engine == Engine::SQLite) {
-        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");
-        if (!rs) return nullptr;
-        return SqlCipherConnection::open(rs->text(QStringLiteral("file")), TestDb::sqlitePassword(), &e);
-    }
-    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
-    if (!rs) return nullptr;
-    return OdbcConnection::open(TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
-}
-
-void addEngines()
-{
-    QTest::addColumn<Engine>("engine");
-    QTest::newRow("sqlite") << Engine::SQLite;
-    QTest::newRow("postgresql") << Engine::PostgreSQL;
 }
 
 }  // namespace

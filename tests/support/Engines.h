@@ -1,0 +1,44 @@
+#pragma once
+// Test cases run on both engines, and a second connection to the test's database as another workstation has.
+#include "OdbcConnection.h"
+#include "SqlCipherConnection.h"
+#include "TestDb.h"
+#include "mDatabase.h"
+#include <QTest>
+
+Q_DECLARE_METATYPE(TestDb::Engine)
+
+// The data column "engine" with one row per engine.
+inline void addEngines()
+{
+    QTest::addColumn<TestDb::Engine>("engine");
+    QTest::newRow("sqlite") << TestDb::Engine::SQLite;
+    QTest::newRow("postgresql") << TestDb::Engine::PostgreSQL;
+}
+
+// Where the database installed as gConnection lives: its file (SQLite) or its ODBC connection string; "" when
+// that cannot be read.
+inline QString currentDatabase(TestDb::Engine engine)
+{
+    if (engine == TestDb::Engine::SQLite) {
+        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");
+        return rs ? rs->text(QStringLiteral("file")) : QString();
+    }
+    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
+    return rs ? TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))) : QString();
+}
+
+// Opens a database named as currentDatabase gives it; nullptr on failure (the reason in *error).
+inline std::unique_ptr<Connection> openDatabase(TestDb::Engine engine, const QString& where, DbError* error)
+{
+    if (engine == TestDb::Engine::SQLite) return SqlCipherConnection::open(where, TestDb::sqlitePassword(), error);
+    return OdbcConnection::open(where, 10, error);
+}
+
+// A second connection to the database installed as gConnection.
+inline std::unique_ptr<Connection> secondConnection(TestDb::Engine engine)
+{
+    const QString where = currentDatabase(engine);
+    DbError e;
+    return where.isEmpty() ? nullptr : openDatabase(engine, where, &e);
+}
