@@ -292,7 +292,10 @@ protected:
         const int h = viewport()->height();
         if (y >= h) return;
         QPainter p(viewport());
-        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this));
+        // The colour the table rules its rows with (asked without an option, the style answers white).
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
         p.setPen(QColor::fromRgba(gc));
         int right = 0;
         for (int v = 0; v < hh->count(); ++v) {
@@ -331,7 +334,9 @@ protected:
         QFont f = mGrid->font();
         f.setBold(true);
         p.setFont(f);
-        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, mView));
+        QStyleOption option;
+        option.initFrom(mView);
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, mView));
         for (int col = 0; col < mGrid->columnCount(); ++col) {
             QRect r = cellRect(col);
             if (r.isEmpty()) continue;

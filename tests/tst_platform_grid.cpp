@@ -95,7 +95,7 @@ private slots:
     void columnsMapFieldsAndFormat_data();
     void columnsMapFieldsAndFormat();
     void columnLayoutAndCaption();
-    void columnsWidenToHeadingAndFigures();
+    void columnWidthsAndEmptyRows();
     void headingClickAndSortArrow();
     void rowMovesAtBothEnds();
     void bookmarks();
@@ -185,9 +185,10 @@ void tst_PlatformGrid::columnLayoutAndCaption()
     QCOMPARE(g.text(0, 0), QStringLiteral("地址1"));
 }
 
-// A width in twips is a least width: with the fonts standing in for 宋体 a column is widened until its heading
-// (in the heading lines, beside the sort arrow) and, in a column of figures, an amount in the footer's bold fit.
-void tst_PlatformGrid::columnsWidenToHeadingAndFigures()
+// List style. A width in twips is a least width: with the fonts standing in for 宋体 a column is widened until
+// its heading (in the heading lines, beside the sort arrow) and, in a column of figures, an amount in the
+// footer's bold fit. Below the last row the list is ruled as empty rows.
+void tst_PlatformGrid::columnWidthsAndEmptyRows()
 {
     DataGrid g;
     g.setHeadingLines(2);
@@ -206,6 +207,20 @@ void tst_PlatformGrid::columnsWidenToHeadingAndFigures()
     // One heading line: the whole heading beside the arrow.
     g.setHeadingLines(1);
     QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收现金") + arrow + 8);
+    // The space below the last row is ruled as empty rows, in the colour of the rows' own lines.
+    auto m = makeModel(2);
+    g.setModel(m.get());
+    g.resize(400, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTableView* v = g.view();
+    const QImage shot = v->viewport()->grab().toImage();
+    const int rh = v->verticalHeader()->defaultSectionSize();
+    const int x = v->columnWidth(0) / 2;
+    const QColor rowLine = shot.pixelColor(x, 2 * rh - 1);   // under the last row
+    QVERIFY(rowLine != shot.pixelColor(x, 2 * rh + rh / 2));  // differs from the empty row's inside
+    QCOMPARE(shot.pixelColor(x, 3 * rh - 1), rowLine);         // the first empty row's line
+    QCOMPARE(shot.pixelColor(x, 5 * rh - 1), rowLine);
 }
 
 void tst_PlatformGrid::headingClickAndSortArrow()
