@@ -1,6 +1,7 @@
 // Storing sale orders on both engines: customer by address (found or created), the order, its product and
 // bottle lines in one transaction; the guarded modification; two connections saving at once.
-#include "Engines.h"
+#include "OdbcConnection.h"
+#include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "core/Globals.h"
 #include "mDatabase.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using Engine = TestDb::Engine;
+Q_DECLARE_METATYPE(TestDb::Engine)
 
 namespace {
 
@@ -66,6 +68,13 @@ QStringList expand(const QStringList& lines)
         out << QString::number(productOf(l.left(comma))) + l.mid(comma);
     }
     return out;
+}
+
+void addEngines()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
 }
 
 }  // namespace
@@ -276,7 +285,7 @@ void tst_sale_save::twoConnectionsSaveAtOnce()
     DORVEX_USE_DB(engine);
     if (engine == Engine::SQLite) QSKIP("the standard edition's file has one writer at a time");
     F = seedSaleFixture();
-    std::unique_ptr<Connection> other = secondConnection(engine);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
     QVERIFY(other);
     qint64 otherId = -1;
     // While this save holds its transaction, another workstation stores a whole order.

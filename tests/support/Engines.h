@@ -1,5 +1,5 @@
 #pragma once
-// Test cases run on both engines, and a second connection to the test's database as another workstation has.
+// Test cases run on both engines; where the test's database lives, for other processes to open it.
 #include "OdbcConnection.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
@@ -33,12 +33,4 @@ inline std::unique_ptr<Connection> openDatabase(TestDb::Engine engine, const QSt
 {
     if (engine == TestDb::Engine::SQLite) return SqlCipherConnection::open(where, TestDb::sqlitePassword(), error);
     return OdbcConnection::open(where, 10, error);
-}
-
-// A second connection to the database installed as gConnection.
-inline std::unique_ptr<Connection> secondConnection(TestDb::Engine engine)
-{
-    const QString where = currentDatabase(engine);
-    DbError e;
-    return where.isEmpty() ? nullptr : openDatabase(engine, where, &e);
 }
