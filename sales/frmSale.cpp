@@ -835,6 +835,10 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (b == txtCustAddress && key->key() == Qt::Key_Escape && dtlCustomer->isVisible()) {
+            showAddressList(false);   // Esc closes the list first, the form only after that
+            return true;
+        }
         if (b == txtCustAddress && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
             // Down: the address as typed so far is looked up (the box is left), then the list takes the focus.
             mMovingToGrid = true;

@@ -303,6 +303,11 @@ void tst_sale_keys::addressListByKeyboard()
     QCOMPARE(l->width(), f->txtCustAddress->width());
     QCOMPARE(f->dbgDetail->geometry(), gridBefore);
     QCOMPARE(f->size(), formBefore);
+    press("Esc");   // closes the list, not the form
+    QVERIFY(!l->isVisible());
+    QVERIFY(f->isVisible());
+    press("t:路");
+    QVERIFY(l->isVisible());
 
     press("Down");
     QCOMPARE(focusName(), QStringLiteral("dtlCustomer"));
