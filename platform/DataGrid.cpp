@@ -221,8 +221,14 @@ public:
             if (c.isValid()) return c;
             return sourceValue(row, col, role);
         }
-        case Qt::FontRole:
+        case Qt::FontRole: {
+            if (style(row).strikeOut) {
+                QFont f = mGrid->font();
+                f.setStrikeOut(true);
+                return f;
+            }
             return sourceValue(row, col, role);
+        }
         default:
             return {};
         }

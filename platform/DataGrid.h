@@ -83,6 +83,7 @@ public:
     struct RowStyle {
         QColor foreground;   // invalid: the grid's own
         QColor background;
+        bool strikeOut = false;   // the row's text struck through, on screen and on paper
     };
     // Asked for each row as it is drawn or printed, with the row's bookmark.
     using RowStyleFunc = std::function<void(int bookmark, RowStyle& style)>;

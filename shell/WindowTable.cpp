@@ -1,7 +1,11 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
 #include "core/frmChangePwd.h"
+#include "masterdata/MasterListDialog.h"
+#include "masterdata/frmCustomerAdmin.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/LedgerWindow.h"
@@ -18,6 +22,26 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlProductAdmin",
+     [](frmMain& main) {
+         frmProductAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlSenderAdmin",
+     [](frmMain& main) {
+         frmSenderAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlUserAdmin",
+     [](frmMain& main) {
+         {
+             frmUserAdmin dlg(&main);
+             Modal::Exec(&dlg);
+         }
+         // Rights taken from the operator in the list act at once; rights given wait for the next start.
+         ApplyUserRights(gCurrentUserID);
+     }},
+    {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
