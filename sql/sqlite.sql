@@ -48,6 +48,8 @@ CREATE TABLE Customer (
 CREATE INDEX IX_Customer_Address ON Customer(Address);
 CREATE INDEX IX_Customer_Phone ON Customer(Phone);
 CREATE INDEX IX_Customer_Account ON Customer(Account);
+-- One customer per address: the address without blanks at its ends (the form the program stores and compares).
+CREATE UNIQUE INDEX UX_Customer_AddressKey ON Customer(trim(Address, char(32, 9, 160, 12288)));
 
 CREATE TABLE Product (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -66,6 +66,7 @@ private slots:
     void refusals_data();
     void refusals();
     void edit();
+    void addressIsTheKey();
     void editOfMissingRow();
     void dateButton();
     void accountLeaveCheck_data();
@@ -150,6 +151,7 @@ void tst_customer::refusals_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("box");
     QTest::newRow("address in use") << "" << "旧址" << "错误|该地址已经开户了，请检查后再继续！";
+    QTest::newRow("address in use, typed with blanks") << "" << " 旧址\u3000\t" << "错误|该地址已经开户了，请检查后再继续！";
     QTest::newRow("account in use") << "7" << "新址" << "错误|您所指定的帐户名称已被占用!,请重新指定";
     // Enter saves without leaving the account box: its check runs again.
     QTest::newRow("account not a number") << "abc" << "新址" << "错误|数据输入格式不正确， abc 不是有效的整数！";
@@ -192,7 +194,7 @@ void tst_customer::edit()
     QCOMPARE(f.txtAccount->text(), QStringLiteral("7"));
     QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2025, 3, 4));
     f.txtName->setText(QStringLiteral("  新名  "));
-    f.txtAddress->setText(QStringLiteral("别人家"));   // an edit may use any address
+    f.txtAddress->setText(QStringLiteral("新址 "));
     f.cmbCustType->setCurrentIndex(3);
     f.chkDisable->setChecked(true);
     f.show();
@@ -200,11 +202,47 @@ void tst_customer::edit()
     QVERIFY(!f.isVisible());
     RecordSetPtr rs = OpenRecordset(Sql("select * from Customer where ID=?", {id}));
     QCOMPARE(rs->text("Name"), QStringLiteral("新名"));
-    QCOMPARE(rs->text("Address"), QStringLiteral("别人家"));
+    QCOMPARE(rs->text("Address"), QStringLiteral("新址"));
     QCOMPARE(rs->toInt("CustType"), 3);
     QCOMPARE(rs->text("Status"), QStringLiteral("0"));
     QCOMPARE(rs->toInt("Account"), 7);
     QCOMPARE(rs->value("CreateDate").toDate(), QDate(2025, 3, 4));
+}
+
+// The address is the customer's key: an edit cannot move a customer onto another's address, blanks or not;
+// leaving the address as it was is always allowed. An address of blanks only is none.
+void tst_customer::addressIsTheKey()
+{
+    const qint64 id = addTestCustomer(QStringLiteral("旧址"), QStringLiteral("1"), 7);
+    addTestCustomer(QStringLiteral("别人家"), QStringLiteral("2"), 8);
+    frmCustomer f;
+    f.mActionType = 2;
+    f.mCurID = id;
+    QVERIFY(f.Form_Load());
+    f.show();
+    f.txtAddress->setText(QStringLiteral("\u3000别人家 "));
+    QVERIFY(!f.btnSave_Click());
+    QCOMPARE(texts(), QStringList{"错误|该地址已经开户了，请检查后再继续！"});
+    QVERIFY(f.isVisible());
+    QCOMPARE(GetFieldByID(id, "Customer", "Address"), QStringLiteral("旧址"));
+    QVERIFY(!gConnection->inTransaction());
+
+    MsgBox::clearRecorded();
+    f.txtAddress->setText(QStringLiteral("旧址 "));
+    f.txtPhone->setText(QStringLiteral("5550000"));
+    QVERIFY(f.btnSave_Click());
+    QCOMPARE(texts(), QStringList());
+    QCOMPARE(GetFieldByID(id, "Customer", "Phone"), QStringLiteral("5550000"));
+
+    frmCustomer n;
+    n.mActionType = 1;
+    QVERIFY(n.Form_Load());
+    n.txtAddress->setText(QStringLiteral(" \u3000 "));
+    QVERIFY(!n.btnSave->isEnabled());
+    n.txtAddress->setText(QStringLiteral(" 建设路7号 "));
+    QVERIFY(n.btnSave->isEnabled());
+    QVERIFY(n.btnSave_Click());
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Address"), QStringLiteral("建设路7号"));
 }
 
 void tst_customer::editOfMissingRow()
