@@ -27,10 +27,11 @@ public:
     bool execute(const Sql& sql, QString* error, qint64* rows) override { return mInner->execute(sql, error, rows); }
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { return mInner->query(sql, error); }
     qint64 insert(const Sql& sql, QString* error) override { return mInner->insert(sql, error); }
-    bool BeginTrans() override { return mInner->BeginTrans(); }
-    bool CommitTrans() override { return false; }
-    bool RollbackTrans() override { return mInner->RollbackTrans(); }
-    bool inTransaction() const override { return mInner->inTransaction(); }
+
+protected:
+    bool beginTransaction() override { return mInner->BeginTrans(); }
+    bool commitTransaction() override { return false; }
+    bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
     std::unique_ptr<Connection> mInner;
