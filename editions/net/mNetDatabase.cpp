@@ -1,7 +1,7 @@
 #include "mNetDatabase.h"
-#include "MsgBox.h"
-#include "OdbcConnection.h"
-#include "cRegistry.h"
+#include "platform/MsgBox.h"
+#include "editions/odbc/OdbcConnection.h"
+#include "platform/cRegistry.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -7,7 +7,7 @@
 // string. Outside a transaction the statement then runs once more; inside one, the transaction is lost with the
 // old connection, so the statement fails and the transaction counts as aborted (unless it had run nothing yet:
 // then it simply starts again on the new connection).
-#include "Connection.h"
+#include "core/Connection.h"
 #include <functional>
 #include <memory>
 #include <vector>
