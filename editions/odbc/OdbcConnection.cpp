@@ -712,7 +712,8 @@ bool OdbcConnection::isOpen() const
 
 bool OdbcConnection::connectionDead(const QString& sqlState) const
 {
-    if (sqlState.startsWith(QLatin1String("08"))) return true;
+    // 08: connection exceptions; 57P01-57P03: the server shut down or is starting (PostgreSQL).
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P0"))) return true;
     if (mDbc == SQL_NULL_HDBC) return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
     return SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(mDbc), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
