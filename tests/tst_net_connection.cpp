@@ -166,6 +166,14 @@ private slots:
         mStore = nullptr;
     }
 
+    // The password box of the connection dialog shows "*".
+    void passwordShowsStars()
+    {
+        frmDBSetup dlg;
+        dlg.txtPassword->setText(QStringLiteral("pw.dsn"));
+        QCOMPARE(dlg.txtPassword->displayText(), QStringLiteral("******"));
+    }
+
     void edition()
     {
         QVERIFY(IsNetworkEdition);
