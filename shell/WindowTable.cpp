@@ -2,7 +2,12 @@
 #include "frmMain.h"
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
+#include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSalePrintSetup.h"
 
 namespace {
 
@@ -13,6 +18,8 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -24,4 +31,10 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+}
