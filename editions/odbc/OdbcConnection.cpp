@@ -734,9 +734,9 @@ bool OdbcConnection::runGuarded(const std::function<bool(QString*)>& body, QStri
     const QString state = tLastState;
     if (ticket) *cut = Watchdog::instance().disarm(ticket);
     tStatementTimeout = 0;
+    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
     if (ok) return true;
     if (*cut) {
-        mBroken = true;
         if (error)
             *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
     } else if (connectionDead(state)) {
