@@ -1,13 +1,18 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
 #include "core/frmChangePwd.h"
+#include "masterdata/MasterListDialog.h"
+#include "masterdata/frmCustomerAdmin.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/LedgerWindow.h"
 #include "sales/SaleTicket.h"
 #include "sales/frmSale.h"
 #include "sales/frmSalePrintSetup.h"
+#include "sales/frmStoreAdmin.h"
 
 namespace {
 
@@ -18,6 +23,27 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlProductAdmin",
+     [](frmMain& main) {
+         frmProductAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlSenderAdmin",
+     [](frmMain& main) {
+         frmSenderAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlUserAdmin",
+     [](frmMain& main) {
+         {
+             frmUserAdmin dlg(&main);
+             Modal::Exec(&dlg);
+         }
+         // Rights taken from the operator in the list act at once; rights given wait for the next start.
+         ApplyUserRights(gCurrentUserID);
+     }},
+    {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
+    {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
