@@ -7,6 +7,7 @@
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 #include "sale_fixture.h"
+#include "sales/SaleOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,11 @@ public:
     bool execute(const Sql& sql, QString* error, qint64* rows) override { return mInner->execute(sql, error, rows); }
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { return mInner->query(sql, error); }
     qint64 insert(const Sql& sql, QString* error) override { return mInner->insert(sql, error); }
-    bool BeginTrans() override { return mInner->BeginTrans(); }
-    bool CommitTrans() override { return false; }
-    bool RollbackTrans() override { return mInner->RollbackTrans(); }
-    bool inTransaction() const override { return mInner->inTransaction(); }
+
+protected:
+    bool beginTransaction() override { return mInner->BeginTrans(); }
+    bool commitTransaction() override { return false; }
+    bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
     std::unique_ptr<Connection> mInner;
@@ -71,6 +73,8 @@ private slots:
     void dateButton();
     void accountLeaveCheck_data();
     void accountLeaveCheck();
+    void longTexts_data();
+    void longTexts();
 };
 
 void tst_customer::newAutomatic()
@@ -305,4 +309,48 @@ void tst_customer::accountLeaveCheck()
 }
 
 QTEST_MAIN(tst_customer)
+// The remarks boxes have no length limit: a long remark is stored whole on every engine, by the customer editor
+// and by the sale save; the address box's limit fits its column.
+void tst_customer::longTexts_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+void tst_customer::longTexts()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const QString remark = QString(QStringLiteral("送水前请先电话联系，")).repeated(600);   // 6000 characters
+    const QString address = QString(QStringLiteral("长")).repeated(100);
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.txtAddress->setText(address + QStringLiteral("超出的部分"));
+    QCOMPARE(f.txtAddress->text(), address);
+    f.txtName->setText(QString(QStringLiteral("名")).repeated(20));
+    f.txtPhone->setText(QString(QStringLiteral("9")).repeated(20));
+    f.txtDetail->setPlainText(remark);
+    gSelCustomerID = 0;
+    QVERIFY(f.btnSave_Click());
+    QVERIFY(MsgBox::recorded().empty());
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Detail"), remark);
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Address"), address);
+
+    const SaleFixture fx = seedSaleFixture();
+    SaleOrder o;
+    o.address = address;
+    o.createDate = QDate(2026, 1, 2);
+    o.detail = remark;
+    o.totalAmount = Currency::fromInt(1);
+    o.totalMoney = Currency::fromInt(8);
+    o.lines.push_back({fx.mineral, Currency::fromInt(8), Currency::fromInt(1), Currency::fromInt(8)});
+    const qint64 sale = SaleStore::SaveNew(o, 1);
+    QVERIFY(sale > 0);
+    QVERIFY(MsgBox::recorded().empty());
+    QCOMPARE(GetFieldByID(sale, "Sale", "Detail"), remark);
+    QCOMPARE(GetFieldByID(sale, "Sale", "CustomerID"), QString::number(gSelCustomerID));
+}
+
 #include "tst_customer.moc"
