@@ -229,6 +229,11 @@ private slots:
     void datePicker();
     void ledgerFilteredOnEngine_data();
     void ledgerFilteredOnEngine();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<Connection> mEngineDb[2];
+    Fix mEngineFix[2];
 };
 
 void tst_SaleFilter::init()
@@ -244,6 +249,12 @@ void tst_SaleFilter::cleanup()
     Modal::setHandler(nullptr);
     MsgBox::stopRecording();
     LedgerWindow::ShowSaleFilterHook = nullptr;
+}
+
+void tst_SaleFilter::cleanupTestCase()
+{
+    for (auto& db : mEngineDb) db.reset();
+    gConnection.reset();
 }
 
 void tst_SaleFilter::loadState()
@@ -594,9 +605,21 @@ void tst_SaleFilter::ledgerFilteredOnEngine()
 {
     QFETCH(Engine, engine);
     QFETCH(int, which);
-    DORVEX_USE_DB(engine);
-    const Fix f = seed();
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    // The cases only read: one database per engine serves them all.
+    const int e = int(engine);
+    if (!mEngineDb[e]) {
+        DORVEX_USE_DB(engine);
+        mEngineFix[e] = seed();
+        SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+        mEngineDb[e] = std::move(gConnection);
+    }
+    gConnection = std::move(mEngineDb[e]);
+    struct GiveBack {
+        std::unique_ptr<Connection>& slot;
+        ~GiveBack() { slot = std::move(gConnection); }
+    } giveBack{mEngineDb[e]};
+    const Fix& f = mEngineFix[e];
+
     LedgerWindow w(frmSaleAdmin::SaleAdminSettings());
     w.Form_Load();
     QCOMPARE(listed(&w), (std::set<qint64>{f.o3, f.o4}));   // the default filter: the open orders
