@@ -86,6 +86,15 @@ Orders seed()
     return o;
 }
 
+// Opens the ledger with AutoDataRefresh "1".
+LedgerWindow* load(const LedgerCase& c)
+{
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    LedgerWindow* w = c.window();
+    w->Form_Load();
+    return w;
+}
+
 std::set<qint64> listed(ListWindow* w)
 {
     std::set<qint64> ids;
@@ -154,9 +163,7 @@ void tst_DayLedgers::layoutAndFooters()
     DORVEX_USE_DB(engine);
     const LedgerCase& c = cases()[size_t(which)];
     const Orders o = seed();
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
-    LedgerWindow* w = c.window();
-    w->Form_Load();
+    LedgerWindow* w = load(c);
 
     QCOMPARE(w->windowTitle(), QString::fromUtf8(c.title));
     QCOMPARE(w->dbgMain->caption(), QString::fromUtf8(c.caption));
@@ -199,9 +206,7 @@ void tst_DayLedgers::operations()
     DORVEX_USE_DB(engine);
     const LedgerCase& c = cases()[size_t(which)];
     const Orders o = seed();
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
-    LedgerWindow* w = c.window();
-    w->Form_Load();
+    LedgerWindow* w = load(c);
     QVERIFY(selectRow(w, o.a));
     const QString done = QString::fromLatin1(c.doneColumn);
     QCOMPARE(stored(o.a, done), QStringLiteral("0"));
@@ -226,9 +231,7 @@ void tst_DayLedgers::saleFormViewOnlyAndRefresh()
     const LedgerCase& c = cases()[size_t(which)];
     const Orders o = seed();
     const qint64 cust = addCustomer(QStringLiteral("和平路2号"), 102);
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
-    LedgerWindow* w = c.window();
-    w->Form_Load();
+    LedgerWindow* w = load(c);
     SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("0"));   // refreshed all the same
 
     QList<int> modes;
