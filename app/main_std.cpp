@@ -1,3 +1,3 @@
-#include "StartUp.h"
+#include "shell/StartUp.h"
 
 int main(int argc, char** argv) { return RunDorvex(argc, argv); }

@@ -1,7 +1,7 @@
 #include "CommandState.h"
 #include "platform/MsgBox.h"
 #include "Globals.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 #include "mDatabase.h"
 #include "platform/CommandBar.h"
 
@@ -23,7 +23,12 @@ std::array<bool, 9>& Withdrawn()
     return w;
 }
 
-CommandBar* Bar() { return frmMain::instance()->acbMain; }
+// The main window's command bar; nullptr while there is no main window (then only the rights are kept).
+CommandBar* Bar()
+{
+    IMainWindow* main = MainWindow();
+    return main ? main->commandBar() : nullptr;
+}
 
 // ---- SetToolBar ----------------------------------------------------------------------------------------
 
@@ -97,6 +102,7 @@ void Withdraw(Right right)
     Withdrawn()[right] = true;
     CommandBar* bar = Bar();
     for (const RightEffect& e : kRightEffects) {
+        if (!bar) break;
         if (e.right != right) continue;
         for (const Copy& c : e.hide) bar->SetVisible(QString::fromUtf8(c.band), QString::fromUtf8(c.tool), false);
         for (const Copy& c : e.disable)
@@ -104,8 +110,7 @@ void Withdraw(Right right)
     }
     if (right == RightSale) {
         gSaleAdminClosable = true;
-        frmMain* main = frmMain::instance();
-        main->CloseChild(main->OpenChild(QStringLiteral("frmSaleAdmin")));
+        if (IMainWindow* main = MainWindow()) main->CloseChild(main->OpenChild(QStringLiteral("frmSaleAdmin")));
     }
 }
 
@@ -160,6 +165,7 @@ bool Contains(const List& list, const QString& name)
 void SetToolBar(const QString& windowName)
 {
     CommandBar* bar = Bar();
+    if (!bar) return;
     bar->SetPaneText(QStringLiteral("stbUser"), GetFieldByID(gCurrentUserID, QStringLiteral("SysUser"),
                                                             QStringLiteral("Name")));
     bar->ShowAll(kBarTool);
@@ -225,6 +231,7 @@ void ResetCommandState()
     Withdrawn().fill(false);
     gSaleAdminClosable = false;
     CommandBar* bar = Bar();
+    if (!bar) return;
     for (const QString& band : bar->bandNames()) {
         QWidget* w = bar->Band(band);
         if (!w) continue;

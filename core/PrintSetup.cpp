@@ -1,5 +1,5 @@
 #include "PrintSetup.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 #include "platform/DataGrid.h"
 
 #include <QDateTime>
@@ -27,6 +27,7 @@ void SetPrintInfo(DataGrid* grid)
 
 void SetPrintInfo()
 {
-    QWidget* child = frmMain::instance()->activeChild();
+    IMainWindow* main = MainWindow();
+    QWidget* child = main ? main->activeChild() : nullptr;
     SetPrintInfo(child ? child->findChild<DataGrid*>(QStringLiteral("dbgMain")) : nullptr);
 }

@@ -1,6 +1,6 @@
 #include "frmChangePwd.h"
 #include "Globals.h"
-#include "MsgBox.h"
+#include "platform/MsgBox.h"
 #include "Password.h"
 #include "mDatabase.h"
 

@@ -1,5 +1,5 @@
 #include "frmLogin.h"
-#include "MsgBox.h"
+#include "platform/MsgBox.h"
 #include "Password.h"
 #include "mDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "frmSaleAdmin.h"
 
 #include "core/Globals.h"
-#include "core/frmMain.h"
+#include "core/MainWindow.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QCloseEvent>
@@ -57,7 +57,7 @@ frmSaleAdmin::frmSaleAdmin(QWidget* parent) : LedgerWindow(SaleAdminSettings(), 
 
 void frmSaleAdmin::closeEvent(QCloseEvent* e)
 {
-    if (!gSaleAdminClosable && !frmMain::instance()->isClosing()) {
+    if (!gSaleAdminClosable && !(MainWindow() && MainWindow()->isClosing())) {
         e->ignore();
         return;
     }

@@ -5,6 +5,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/install-deps.sh"
+bash "$top/scripts/check-deps.sh"
 bash "$top/scripts/build.sh"
 build="${DORVEX_BUILD_DIR:-$top/build}"
 
@@ -19,4 +20,10 @@ INI
 : > "$odbc/odbc.ini"
 export ODBCSYSINI="$odbc" ODBCINI="$odbc/odbc.ini" DORVEX_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
 cd "$build"
-pg_virtualenv -v 15 -- ctest --output-on-failure -j "$(nproc)" "$@"
+# A cluster of its own in a temporary folder on a free port, so that test runs side by side do not meet.
+port=0
+for _ in $(seq 1 50); do
+  candidate=$((20000 + RANDOM % 20000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
+done
+pg_virtualenv -t -o "port=$port" -v 15 -- ctest --output-on-failure -j "$(nproc)" "$@"

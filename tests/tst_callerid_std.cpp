@@ -4,7 +4,7 @@
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 #include "sales/frmSale.h"
-#include "telephony/IncomingCall.h"
+#include "shell/IncomingCall.h"
 
 #include <QLineEdit>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // held back while the operator is busy with a box.
 #include "FakeModem.h"
 #include "TestDb.h"
-#include "core/frmMain.h"
-#include "core/frmSystemSetup.h"
+#include "shell/frmMain.h"
+#include "shell/frmSystemSetup.h"
 #include "core/Globals.h"
 #include "mDatabase.h"
 #include "platform/LinesGrid.h"
@@ -12,7 +12,7 @@
 #include "sale_fixture.h"
 #include "sales/SaleOrder.h"
 #include "sales/frmSale.h"
-#include "telephony/IncomingCall.h"
+#include "shell/IncomingCall.h"
 #include "telephony/cTAPILine.h"
 
 #include <QLineEdit>

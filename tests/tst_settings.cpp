@@ -2,7 +2,7 @@
 // telephone line. Two modems and a device that does not answer stand in for the serial ports.
 #include "FakeModem.h"
 #include "TestDb.h"
-#include "core/frmSystemSetup.h"
+#include "shell/frmSystemSetup.h"
 #include "mDatabase.h"
 #include "platform/ModemLine.h"
 #include "platform/MsgBox.h"

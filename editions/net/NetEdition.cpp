@@ -1,8 +1,8 @@
 // The network edition: every workstation works on one shared database server, reached through ODBC with
 // the parameters kept in the workstation's registry.
-#include "Edition.h"
-#include "MsgBox.h"
-#include "cRegistry.h"
+#include "core/Edition.h"
+#include "platform/MsgBox.h"
+#include "platform/cRegistry.h"
 #include "frmDBSetup.h"
 #include "mNetDatabase.h"
 

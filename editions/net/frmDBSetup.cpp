@@ -1,7 +1,7 @@
 #include "frmDBSetup.h"
-#include "Edition.h"
-#include "MsgBox.h"
-#include "cRegistry.h"
+#include "core/Edition.h"
+#include "platform/MsgBox.h"
+#include "platform/cRegistry.h"
 #include "mNetDatabase.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "mNetDatabase.h"
-#include "MsgBox.h"
-#include "OdbcConnection.h"
+#include "platform/MsgBox.h"
+#include "editions/odbc/OdbcConnection.h"
 
 #include <QApplication>
 #include <QCursor>

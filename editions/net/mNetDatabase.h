@@ -1,7 +1,7 @@
 #pragma once
 // The network edition's database connection: the connection parameters kept in the registry of the
 // workstation, the connection test and the opening of gConnection through ODBC.
-#include "Connection.h"
+#include "core/Connection.h"
 #include <QString>
 #include <functional>
 

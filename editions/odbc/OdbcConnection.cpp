@@ -1,4 +1,4 @@
-#include "OdbcConnection.h"
+#include "editions/odbc/OdbcConnection.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // the transactions; statements run on the ODBC API directly, on the connection handle that QODBC holds, so that
 // results come in blocks of rows into bound column arrays. The engine (SQL Server, or PostgreSQL in the tests)
 // is learnt from the driver and selects the dialect.
-#include "Connection.h"
+#include "core/Connection.h"
 #include <memory>
 
 class OdbcConnection : public Connection {

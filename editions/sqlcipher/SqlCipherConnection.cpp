@@ -1,4 +1,4 @@
-#include "SqlCipherConnection.h"
+#include "editions/sqlcipher/SqlCipherConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Connection to an encrypted SQLite file through the SQLCipher C API.
-#include "Connection.h"
+#include "core/Connection.h"
 #include <memory>
 
 struct sqlite3;

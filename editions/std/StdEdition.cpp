@@ -1,6 +1,6 @@
 // The standard edition: one workstation, its data in the encrypted file "Dorvex.mdb" in the program's folder.
-#include "Edition.h"
-#include "SqlCipherConnection.h"
+#include "core/Edition.h"
+#include "editions/sqlcipher/SqlCipherConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,6 +6,7 @@
 // lives for the whole run: closing it only takes it off the screen, and the next ShowChild shows the same
 // object again. Operations are called by name on the active child window (Qt slots or Q_INVOKABLE
 // methods without arguments); a name the window does not offer does nothing.
+#include "core/MainWindow.h"
 #include <QMainWindow>
 #include <QPixmap>
 #include <functional>
@@ -17,24 +18,25 @@ class cTAPILine;
 class frmSystemSetup;
 class IncomingCall;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     static frmMain* instance();   // created on first use, lives for the whole run
 
     QMdiArea* mdiArea() const { return mMdi; }
     // The active child window, or nullptr.
-    QWidget* activeChild() const;
+    QWidget* activeChild() const override;
 
     // Shows w as a child window of the MDI area, maximised when asked, and makes it the active child;
     // a window that is already open is brought to the front.
-    void ShowChild(QWidget* w, bool maximized = false);
+    void ShowChild(QWidget* w, bool maximized = false) override;
     // Asks a child window to close (it may refuse); true when it is off the screen afterwards.
-    bool CloseChild(QWidget* w);
+    bool CloseChild(QWidget* w) override;
     // The open (shown) child window with this name, or nullptr.
-    QWidget* OpenChild(const QString& name) const;
+    QWidget* OpenChild(const QString& name) const override;
     // True while the main window itself is closing (the sales ledger lets itself be closed then).
-    bool isClosing() const { return mClosing; }
+    bool isClosing() const override { return mClosing; }
+    CommandBar* commandBar() const override { return acbMain; }
 
     // The telephone line object of the settings dialog's last loading; nullptr before it.
     cTAPILine* Tapiline() const;
@@ -76,9 +78,12 @@ private:
     bool CallOperation(const char* operation);
     void PrintSetup();
     void Arrange(int arrangement);
-    // Opens the window of a window command (the windows of later subsystems are wired here).
+    // Opens the window of a window command through the shell's window table.
     void OpenWindow(const QString& command);
+public:
+    // Ends the program at once (the exit command, the close box); nothing is written.
     void EndProgram();
+private:
     // Makes the front-most child window on the screen the active one (after the active one closed).
     void ActivateTopChild();
 

@@ -1,10 +1,10 @@
 #include "frmMain.h"
-#include "CommandState.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "frmChangePwd.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
+#include "platform/MsgBox.h"
+#include "WindowTable.h"
 #include "frmSystemSetup.h"
-#include "telephony/IncomingCall.h"
+#include "IncomingCall.h"
 #include "telephony/cTAPILine.h"
 #include "platform/CommandBar.h"
 #include "platform/DataGrid.h"
@@ -108,6 +108,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     imgDown = DataGrid::arrowPicture(false);
 
     CreateCommandBar();
+    SetMainWindow(this);
+    InstallHooks();
 }
 
 // The command bar as designed: bands, tools, captions, descriptions and separators.
@@ -478,23 +480,9 @@ void frmMain::Arrange(int arrangement)
     }
 }
 
-// Window commands. The windows of later subsystems (master-data lists, stock list, day report, call log,
-// period reports, chart, about box, ticket layout editor, system reset) are wired here as they arrive;
-// until then their commands do nothing.
 void frmMain::OpenWindow(const QString& command)
 {
-    if (command == QLatin1String("tlChangePwd")) {
-        frmChangePwd dlg(this);
-        Modal::Exec(&dlg);
-    } else if (command == QLatin1String("tlSysConfigure")) {
-        Modal::Exec(SystemSetup());
-    } else if (command == QLatin1String("tlUserAdmin")) {
-        // frmUserAdmin (modal) comes with the master data; the rights are applied again after it closes.
-    } else {
-        // tlMoneyAdmin, tlAmountAdmin, tlContainerAdmin, tlStoreAdmin, tlTodayReport, tlCustomerAdmin,
-        // mnuHistoryCall (child windows); tlSenderAdmin, tlProductAdmin, tlSalePrintSetup, tlAbout (modal);
-        // tlSysReset; the period reports mnuDayReport ... mnuSenderMonthReport; tlChart.
-    }
+    if (const WindowCommand* row = FindWindowCommand(command)) row->open(*this);
 }
 
 void frmMain::acbMain_ToolClick(const QString& tool)

@@ -4,13 +4,13 @@
 #include <QScreen>
 #include <QLocale>
 #include <QTranslator>
-#include "Edition.h"
-#include "Connection.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "frmLogin.h"
+#include "core/Edition.h"
+#include "core/Connection.h"
+#include "core/Globals.h"
+#include "platform/MsgBox.h"
+#include "core/frmLogin.h"
 #include "frmMain.h"
-#include "frmSplash.h"
+#include "core/frmSplash.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 // The program's start-up: one running copy per workstation, the database, the splash, the login and the
 // main window.
-#include "Connection.h"
-#include "Edition.h"
+#include "core/Connection.h"
+#include "core/Edition.h"
 #include <QString>
 
 // The whole program with the edition's database opening: returns the process's exit code.

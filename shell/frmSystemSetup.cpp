@@ -1,5 +1,5 @@
 #include "frmSystemSetup.h"
-#include "mDatabase.h"
+#include "core/mDatabase.h"
 #include "telephony/cTAPILine.h"
 
 #include <QCheckBox>
