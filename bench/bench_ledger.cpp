@@ -80,20 +80,8 @@ bool populate(sqlite3* db)
     return exec(db, "COMMIT") && exec(db, "ANALYZE");
 }
 
-// Resident and peak resident memory of the process, in MB.
-double statusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
+using BenchData::resetPeak;
+using BenchData::statusMB;
 
 frmSaleAdmin* gLedger = nullptr;
 
