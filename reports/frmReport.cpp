@@ -4,6 +4,7 @@
 #include "core/InputCheck.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
+#include "sales/frmSaleFilter.h"
 #include <QRegularExpression>
 
 namespace {
@@ -130,6 +131,7 @@ Sql frmReport::baseFilter() const
 
 void frmReport::SetQueryParts()
 {
+    mAddedFilter.clear();
     curShortSQL = shortSQL(false);
     curFilterSQL = baseFilter();
     if (isMonthReport()) {
@@ -154,6 +156,14 @@ void frmReport::ShowTotal()
 
 void frmReport::ShowFilter()
 {
+    // The filter sees only what earlier searches added, so a new search replaces those conditions while the
+    // report's range, station and subject stay. A condition on the customer's address or account brings
+    // Customer into the query.
+    curFilterSQL = mAddedFilter;
+    ShowSaleFilter(this);
+    mAddedFilter = curFilterSQL;
+    curShortSQL = shortSQL(namesCustomer(mAddedFilter));
+    curFilterSQL = baseFilter() + mAddedFilter;
     DataRefresh();
 }
 

@@ -45,4 +45,6 @@ private:
     // The select list and FROM; the FROM joins Customer when the added filter names its columns.
     Sql shortSQL(bool withCustomer) const;
     void setColumnsForType();
+
+    Sql mAddedFilter;   // what the sale filter's searches added to the report's own filter
 };

@@ -2,6 +2,7 @@
 
 #include "frmReport.h"
 #include "core/InputCheck.h"
+#include "core/MainWindow.h"
 #include "core/frmPickDate.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -216,8 +216,8 @@ void frmSetReport::btnOk_Click()
     mResult = true;
     frmReport* report = frmReport::instance();
     if (report->isLoaded()) {
-        if (QMdiSubWindow* sub = report->subWindow())
-            sub->close();
+        if (MainWindow())
+            MainWindow()->CloseChild(report);
         else
             report->close();
     }
@@ -241,7 +241,7 @@ void frmSetReport::HandOver(frmReport* report) const
     report->curStationID = cmbStation->currentIndex() >= 0 ? cmbStation->currentData().toInt() : 1;
 }
 
-void RunPeriodReport(int type, const std::function<void(frmReport*)>& showReport)
+void RunPeriodReport(int type)
 {
     frmSetReport dlg;
     dlg.curReportType = type;
@@ -250,5 +250,5 @@ void RunPeriodReport(int type, const std::function<void(frmReport*)>& showReport
     if (!dlg.mResult) return;
     frmReport* report = frmReport::instance();
     dlg.HandOver(report);
-    showReport(report);
+    if (MainWindow()) MainWindow()->ShowChild(report, true);
 }

@@ -2,7 +2,6 @@
 // The report parameter dialog "报表参数设置": the date range and, by report type, the customer's account or
 // the delivery man. OK leaves it hidden with mResult set, so that the report command reads its entries.
 #include <QDialog>
-#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -53,5 +52,5 @@ private:
 };
 
 // The report command of a type (0 to 5): the parameter dialog, then, after OK, the report window shown
-// maximised. showReport shows the window as a child of the main window.
-void RunPeriodReport(int type, const std::function<void(frmReport*)>& showReport);
+// maximised as a child of the main window.
+void RunPeriodReport(int type);

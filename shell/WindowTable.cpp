@@ -3,6 +3,9 @@
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
 #include "platform/MsgBox.h"
+#include "reports/frmChart.h"
+#include "reports/frmReport.h"
+#include "reports/frmSetReport.h"
 
 namespace {
 
@@ -13,6 +16,17 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    // The period reports, types 0 to 5.
+    {"mnuDayReport", [](frmMain&) { RunPeriodReport(0); }},
+    {"mnuCustDayReport", [](frmMain&) { RunPeriodReport(1); }},
+    {"mnuSenderDayReport", [](frmMain&) { RunPeriodReport(2); }},
+    {"mnuMonthReport", [](frmMain&) { RunPeriodReport(3); }},
+    {"mnuCustMonthReport", [](frmMain&) { RunPeriodReport(4); }},
+    {"mnuSenderMonthReport", [](frmMain&) { RunPeriodReport(5); }},
+    {"tlChart",
+     [](frmMain& main) {
+         if (main.activeChild() == frmReport::instance()) ShowReportChart();
+     }},
 };
 
 }  // namespace

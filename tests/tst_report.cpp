@@ -3,12 +3,16 @@
 // beside an open report, the hand-over); the chart (points in the report's order, reset, pressed tools, print).
 #include "PdfText.h"
 #include "core/Globals.h"
+#include "core/MainWindow.h"
 #include "platform/CommandBar.h"
 #include "platform/GridPrinter.h"
 #include "platform/MsgBox.h"
 #include "report_fixture.h"
 #include "reports/frmChart.h"
 #include "reports/frmSetReport.h"
+#include "sales/frmSaleFilter.h"
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QAction>
 #include <QApplication>
 #include <QChart>
@@ -45,14 +49,35 @@ QString caption(int type, const QString& who)
     }
 }
 
-// A main window stand-in: the report shown maximised in an MDI area, as the report command shows it.
-struct Mdi {
+// A main window stand-in: child windows in an MDI area, as the main window shows them.
+struct Mdi : IMainWindow {
     QMdiArea area;
-    void show(QWidget* w)
+    Mdi()
     {
-        QMdiSubWindow* sub = nullptr;
+        area.resize(800, 600);
+        area.show();
+        SetMainWindow(this);
+    }
+    ~Mdi()
+    {
+        SetMainWindow(nullptr);
+        // The report outlives this stand-in, as it outlives the main window.
+        for (QMdiSubWindow* s : area.subWindowList()) s->setWidget(nullptr);
+    }
+    QMdiSubWindow* subOf(QWidget* w) const
+    {
         for (QMdiSubWindow* s : area.subWindowList())
-            if (s->widget() == w) sub = s;
+            if (s->widget() == w) return s;
+        return nullptr;
+    }
+    QWidget* activeChild() const override
+    {
+        QMdiSubWindow* s = area.currentSubWindow();
+        return s && !s->isHidden() ? s->widget() : nullptr;
+    }
+    void ShowChild(QWidget* w, bool maximized) override
+    {
+        QMdiSubWindow* sub = subOf(w);
         if (!sub) {
             sub = new QMdiSubWindow;
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -60,9 +85,17 @@ struct Mdi {
             area.addSubWindow(sub);
         }
         w->show();
-        sub->showMaximized();
+        if (maximized) sub->showMaximized(); else sub->show();
         area.setActiveSubWindow(sub);
     }
+    bool CloseChild(QWidget* w) override
+    {
+        QMdiSubWindow* sub = subOf(w);
+        return sub ? sub->close() : w->close();
+    }
+    QWidget* OpenChild(const QString&) const override { return nullptr; }
+    bool isClosing() const override { return false; }
+    CommandBar* commandBar() const override { return nullptr; }
 };
 
 QStringList orderOf(const QStringList& rows, int field)
@@ -107,6 +140,8 @@ private slots:
     void dialogEnterRunsChecks();
     void dialogPickerWithoutChoice();
     void dialogOkAndCancelBesideOpenReport();
+    void filter_data();
+    void filter();
 
     void chartFollowsReport();
     void chartOneAndNoRows();
@@ -495,10 +530,7 @@ void tst_Report::dialogOkAndCancelBesideOpenReport()
     DORVEX_USE_DB(Engine::SQLite);
     report::seed();
     Mdi mdi;
-    mdi.area.resize(800, 600);
-    mdi.area.show();
     frmReport* w = frmReport::instance();
-    const auto show = [&](frmReport* r) { mdi.show(r); };
     const auto answer = [](int type, QDate start, bool ok) {
         Modal::setHandler([=](QWidget* win) {
             auto* d = qobject_cast<frmSetReport*>(win);
@@ -514,29 +546,123 @@ void tst_Report::dialogOkAndCancelBesideOpenReport()
         });
     };
     answer(3, kFrom, true);
-    RunPeriodReport(3, show);
+    RunPeriodReport(3);
     QVERIFY(w->isLoaded() && w->isVisible());
+    QCOMPARE(mdi.activeChild(), static_cast<QWidget*>(w));
     QVERIFY(w->subWindow()->isMaximized());
     QCOMPARE(w->dbgMain->rowCount(), 4);
 
     // Cancel leaves the open report as it is.
     answer(1, QDate(2025, 6, 1), false);
-    RunPeriodReport(1, show);
+    RunPeriodReport(1);
     QCOMPARE(w->curReportType, 3);
     QCOMPARE(w->dbgMain->rowCount(), 4);
     QVERIFY(w->isVisible());
 
     // OK closes it; the report opens again with the new parameters.
-    answer(1, QDate(2025, 6, 1), true);
-    RunPeriodReport(1, show);
+    bool closed = false;
+    Modal::setHandler([&](QWidget* win) {
+        auto* d = qobject_cast<frmSetReport*>(win);
+        d->txtStartDate->setText(DateToText(QDate(2025, 6, 1)));
+        d->txtEndDate->setText(DateToText(kTo));
+        d->txtAccount->setText(QStringLiteral("101"));
+        d->btnOk->click();
+        closed = !w->isLoaded() && !w->isVisible();
+        return d->result();
+    });
+    RunPeriodReport(1);
+    QVERIFY(closed);
     QCOMPARE(w->curReportType, 1);
     QCOMPARE(w->mCurID, int(GetCustomerIDByAccount(QStringLiteral("101"))));
     QCOMPARE(report::rows(w), (QStringList{"2025-12-01 62.5 5 32.5 0 3"}));
     QVERIFY(w->curReportCaption.startsWith(QStringLiteral("客户：")));
-    QVERIFY(w->isVisible());
-    // The report outlives this stand-in of the main window.
+    QVERIFY(w->isVisible() && w->subWindow()->isMaximized());
     w->subWindow()->close();
-    w->subWindow()->setWidget(nullptr);
+}
+
+// ---- The sale filter on the report ------------------------------------------------------------------------
+
+void tst_Report::filter_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("pg") << Engine::PostgreSQL;
+}
+
+void tst_Report::filter()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const report::Fixture f = report::seed();
+    frmReport* w = frmReport::instance();
+    w->curSortDirection = 0;
+    report::open(w, 3, kFrom, kTo);
+    // Sets the filter's criteria, then OK, or Cancel when set is empty.
+    const auto search = [&](bool newSearch, const std::function<void(frmSaleFilter*)>& set) {
+        Modal::setHandler([&](QWidget* win) {
+            auto* d = qobject_cast<frmSaleFilter*>(win);
+            if (!d) return 0;
+            if (!set) {
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return d->result();
+            }
+            d->optSearchType[newSearch ? 1 : 0]->setChecked(true);
+            set(d);
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            return d->result();
+        });
+        w->ShowFilter();
+    };
+    const auto bySender = [&](qint64 sender) {
+        return [&, sender](frmSaleFilter* d) {
+            d->chkSenderID->click();
+            d->cmbSenderID->setCurrentIndex(d->cmbSenderID->findData(sender));
+        };
+    };
+
+    // Refining by delivery man: only his orders of the range are summed.
+    search(false, bySender(f.sender2));
+    QCOMPARE(report::rows(w), (QStringList{"2025年9月 50 4 0 0 0", "2025年1月 37.5 3 37.5 2 0"}));
+    QCOMPARE(report::footer(w).value(1), QStringLiteral("87.5"));
+
+    // Cancel changes nothing and refreshes.
+    ExecuteSQL(Sql("update Sale set TotalMoney=TotalMoney+1 where CreateDate=?", {QDate(2025, 9, 10)}));
+    search(false, nullptr);
+    QCOMPARE(report::rows(w).value(0), QStringLiteral("2025年9月 51 4 1 0 0"));
+    ExecuteSQL(Sql("update Sale set TotalMoney=TotalMoney-1 where CreateDate=?", {QDate(2025, 9, 10)}));
+
+    // A new search replaces the delivery man by booked orders; the range stays (the 2023 order is not summed).
+    search(true, [](frmSaleFilter* d) { d->optFinish[1]->setChecked(true); });
+    QCOMPARE(report::rows(w), (QStringList{"2025年12月 25.25 2 25.25 2 0", "2025年9月 50 4 0 0 0",
+                                           "2024年12月 25 2 0 0 1"}));
+
+    // An empty new search gives the whole report again.
+    search(true, [](frmSaleFilter*) {});
+    QCOMPARE(report::rows(w).size(), 4);
+    QCOMPARE(report::footer(w).value(1), QStringLiteral("212.75"));
+
+    // The customer's address and account reach Customer.
+    search(false, [](frmSaleFilter* d) {
+        d->chkAddress->click();
+        d->txtAddress->setText(QStringLiteral(" 路2 "));
+    });
+    QCOMPARE(report::rows(w), (QStringList{"2025年12月 25.25 2 25.25 2 0", "2025年9月 50 4 0 0 0",
+                                           "2025年1月 12.5 1 0 1 2"}));
+    search(true, [](frmSaleFilter* d) {
+        d->chkAccount->click();
+        d->cmbOperator[0]->setCurrentText(QStringLiteral("="));
+        d->txtAccount->setText(QStringLiteral("101"));
+    });
+    QCOMPARE(report::rows(w), (QStringList{"2025年12月 62.5 5 32.5 0 3", "2025年1月 37.5 3 37.5 2 0",
+                                           "2024年12月 25 2 0 0 1"}));
+    QVERIFY(MsgBox::recorded().empty());
+
+    // A heading sort keeps the search; a new report starts without it.
+    emit w->dbgMain->HeadClick(1);
+    QCOMPARE(report::rows(w).size(), 3);
+    report::open(w, 3, kFrom, kTo);
+    QCOMPARE(report::rows(w).size(), 4);
+    QVERIFY(MsgBox::recorded().empty());
 }
 
 // ---- The chart --------------------------------------------------------------------------------------------
