@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGraphicsLayout>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,6 +105,7 @@ void frmChart::Form_Load()
     mAxisX = new QCategoryAxis;
     mAxisX->setTitleText(QStringLiteral("日期"));
     mAxisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    mAxisX->setTruncateLabels(false);
     mAxisY = new QValueAxis;
     mAxisY->setTitleText(QStringLiteral("数据"));
     c->addAxis(mAxisX, Qt::AlignBottom);
@@ -114,8 +116,15 @@ void frmChart::Form_Load()
     mX1 = n + 0.5;
     if (n > 0) {
         const int step = (n + kMaxLabels - 1) / kMaxLabels;
-        for (int k = 1; k <= n; k += step) mAxisX->append(mLabels[k - 1], k);
-        if (n > kMaxLabels) mAxisX->setLabelsAngle(-90);
+        int shown = 0, widest = 0;
+        const QFontMetrics fm(mAxisX->labelsFont());
+        for (int k = 1; k <= n; k += step, ++shown) {
+            mAxisX->append(mLabels[k - 1], k);
+            widest = std::max(widest, fm.horizontalAdvance(mLabels[k - 1]));
+        }
+        // Labels that do not fit side by side across the window's plot are slanted, or stood upright.
+        const int room = std::max(1, width() - 120);
+        if (shown * (widest + 8) > room) mAxisX->setLabelsAngle(shown * (fm.height() + 4) > room / 2 ? -90 : -45);
         mAxisX->setStartValue(mX0);
     }
     qreal lo = 0, hi = 0;
