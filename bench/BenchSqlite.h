@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace BenchSqlite {
 
@@ -40,6 +42,24 @@ inline bool openDatabase(bool cold)
     if (!c) return false;
     gConnection = std::move(c);
     return true;
+}
+
+// Sets gPath to the file named by the environment variable keepVariable (kept for the next run) or to one in
+// dir, writes it with populate when it does not exist yet (what: the line printed meanwhile), and opens it.
+inline bool prepareFile(const QTemporaryDir& dir, const char* keepVariable, const QString& what,
+                        const std::function<bool(sqlite3*)>& populate)
+{
+    const QString keep = qEnvironmentVariable(keepVariable);
+    gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
+    if (keep.isEmpty() || !QFile::exists(keep)) {
+        if (!TestDb::createSqliteFile(gPath)) return false;
+        DbError e;
+        std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
+        if (!c) return false;
+        std::fprintf(stderr, "%s\n", qPrintable(what));
+        if (!populate(c->handle())) return false;
+    }
+    return openDatabase(false);
 }
 
 inline sqlite3* handle() { return static_cast<SqlCipherConnection*>(gConnection.get())->handle(); }
@@ -107,6 +127,38 @@ inline double bareLoop(const Sql& sql)
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(sink);
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs the iterations of a measurement: run() is timed (cold: on the file opened afresh from a dropped cache),
+// then bare() gives the bare loop's milliseconds in the same state. The averages, in milliseconds.
+struct Figures {
+    double program = 0;
+    double bare = 0;
+};
+inline Figures measure(benchmark::State& state, bool cold, const std::function<void()>& run,
+                       const std::function<double()>& bare)
+{
+    Figures f;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (cold) openDatabase(true);
+        QElapsedTimer t;
+        state.ResumeTiming();
+        t.start();
+        run();
+        f.program += double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (cold) openDatabase(true);
+        f.bare += bare();
+        ++n;
+        state.ResumeTiming();
+    }
+    if (n > 0) {
+        f.program /= n;
+        f.bare /= n;
+    }
+    return f;
 }
 
 }  // namespace BenchSqlite

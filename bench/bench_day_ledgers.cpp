@@ -126,24 +126,11 @@ void BM_Open(benchmark::State& state, LedgerWindow* (*window)(), bool cold)
 {
     LedgerWindow* w = show(window());
     if (!cold) w->Form_Load();   // warm: opened once before
-    double program = 0, bare = 0;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        QElapsedTimer t;
-        state.ResumeTiming();
-        t.start();
+    const BenchSqlite::Figures f = BenchSqlite::measure(state, cold, [&] {
         w->Form_Load();
         paint(w);
-        program += double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        bare += bareLoop(w->curShortSQL + w->curFilterSQL + w->curSortSQL);
-        ++n;
-        state.ResumeTiming();
-    }
-    report(state, w, program / n, bare / n, 0);
+    }, [&] { return bareLoop(w->curShortSQL + w->curFilterSQL + w->curSortSQL); });
+    report(state, w, f.program, f.bare, 0);
 }
 
 void BM_Refresh(benchmark::State& state, LedgerWindow* (*window)())
@@ -237,17 +224,11 @@ int main(int argc, char** argv)
     MsgBox::startRecording();
     gCurrentUserID = 1;
     QTemporaryDir dir;
-    const QString keep = qEnvironmentVariable("BENCH_DAY_DB");
-    gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
-    if (keep.isEmpty() || !QFile::exists(keep)) {
-        if (!TestDb::createSqliteFile(gPath)) return 1;
-        DbError e;
-        std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
-        if (!c) return 1;
-        std::fprintf(stderr, "populating %d customers and %d orders (%d open)...\n", kCustomers, kOrders, kOpen);
-        if (!populate(c->handle())) return 1;
-    }
-    if (!openDatabase(false)) return 1;
+    if (!BenchSqlite::prepareFile(dir, "BENCH_DAY_DB",
+                                  QStringLiteral("populating %1 customers and %2 orders (%3 open)...")
+                                      .arg(kCustomers).arg(kOrders).arg(kOpen),
+                                  populate))
+        return 1;
     // The open orders are the last two days': keep them in step with today for a kept file.
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     const QByteArray yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate).toUtf8();

@@ -150,25 +150,12 @@ void BM_Report(benchmark::State& state, const Case& c, bool cold, bool postgres)
     useEngine(postgres);
     frmReport* w = shown();
     if (!cold) load(w, c);   // warm: run once before
-    double program = 0, bare = 0;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        QElapsedTimer t;
-        state.ResumeTiming();
-        t.start();
-        load(w, c);
-        program += double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        bare += postgres ? postgresEngineMs(w->curFullSQL) : bareLoop(w->curFullSQL);
-        ++n;
-        state.ResumeTiming();
-    }
+    const BenchSqlite::Figures f = BenchSqlite::measure(state, cold, [&] { load(w, c); }, [&] {
+        return postgres ? postgresEngineMs(w->curFullSQL) : bareLoop(w->curFullSQL);
+    });
     state.counters["rows"] = w->dbgMain->rowCount();
-    state.counters[postgres ? "engine ms" : "bare ms"] = bare / n;
-    state.counters["ratio"] = bare > 0 ? program / bare : 0;
+    state.counters[postgres ? "engine ms" : "bare ms"] = f.bare;
+    state.counters["ratio"] = f.bare > 0 ? f.program / f.bare : 0;
 }
 
 // The chart of four years by day: read from the report, laid out, shown and drawn.
@@ -214,18 +201,12 @@ int main(int argc, char** argv)
     gCurrentUserID = 1;
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
-    const QString keep = qEnvironmentVariable("BENCH_REPORT_DB");
-    gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
-    if (keep.isEmpty() || !QFile::exists(keep)) {
-        if (!TestDb::createSqliteFile(gPath)) return 1;
-        DbError e;
-        std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
-        if (!c) return 1;
-        std::fprintf(stderr, "populating %d customers and %d orders over %d days...\n", kCustomers, kOrders, kDays);
-        if (!populate(c->handle())) return 1;
-    }
+    if (!BenchSqlite::prepareFile(dir, "BENCH_REPORT_DB",
+                                  QStringLiteral("populating %1 customers and %2 orders over %3 days...")
+                                      .arg(kCustomers).arg(kOrders).arg(kDays),
+                                  populate))
+        return 1;
     // A kept file was written on an earlier day: the newest orders are today's.
-    if (!openDatabase(false)) return 1;
     RecordSetPtr last = OpenRecordset(Sql("SELECT MAX(CreateDate) AS D FROM Sale"));
     const QDate newest = last ? ParseInputDate(last->text(QStringLiteral("D"))) : QDate();
     if (newest.isValid() && newest != QDate::currentDate())
