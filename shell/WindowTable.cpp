@@ -6,6 +6,11 @@
 #include "reports/frmChart.h"
 #include "reports/frmReport.h"
 #include "reports/frmSetReport.h"
+#include "reports/frmTodayReport.h"
+#include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
+#include "sales/frmSalePrintSetup.h"
 
 namespace {
 
@@ -27,6 +32,8 @@ const WindowCommand kWindowCommands[] = {
      [](frmMain& main) {
          if (main.activeChild() == frmReport::instance()) ShowReportChart();
      }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -38,4 +45,10 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+}
