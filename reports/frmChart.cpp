@@ -301,5 +301,7 @@ void ShowReportChart()
     chart.curChartCaption = report->curReportCaption;
     if (report->isLoaded() && report->rsClone) chart.setRows(report->rsClone.get(), report->isMonthReport());
     chart.Form_Load();
+    if (const QScreen* screen = QApplication::primaryScreen())
+        chart.move(screen->availableGeometry().center() - chart.rect().center());
     Modal::Exec(&chart);
 }

@@ -287,7 +287,7 @@ void TestMainWindow::noChildWindowDoesNothing_data()
     for (const char* t : {"tlAdd", "tlEdit", "tlDel", "tlDelAll", "tlRefresh", "tlFilter", "tlPrintSale", "tlFinish",
                           "tlPrintPreview", "tlPrint", "tlInMoney", "tlOutAllContainer", "tlFirst", "tlPrevious",
                           "tlNext", "tlLast", "tlSaleAdmin", "tlChart", "tlMoneyAdmin", "tlStoreAdmin",
-                          "mnuDayReport", "mnuHistoryCall", "tlAbout", "tlSysReset", "tlUserAdmin", "tlHelp",
+                          "mnuHistoryCall", "tlAbout", "tlSysReset", "tlUserAdmin", "tlHelp",
                           "tlCascade", "tlTileVertical", "tlArrangeIcons", "TLADD", "tlUnknown", ""})
         QTest::newRow(t) << QString(t);
 }

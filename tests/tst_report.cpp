@@ -232,6 +232,9 @@ void tst_Report::noRows_data()
         // An account of no customer runs for customer 0.
         QTest::addRow("%s no customer day", en) << e << 1 << kFrom << kTo << QStringLiteral("客户：0 ");
         QTest::addRow("%s no customer month", en) << e << 4 << kFrom << kTo << QStringLiteral("客户:0 ");
+        // A delivery man who no longer exists: an empty name.
+        QTest::addRow("%s no delivery man day", en) << e << 2 << kFrom << kTo << "送水工： " + DateToText(kFrom);
+        QTest::addRow("%s no delivery man month", en) << e << 5 << kFrom << kTo << "送水工：" + DateToText(kFrom);
     }
 }
 
