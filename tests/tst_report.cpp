@@ -431,6 +431,7 @@ void tst_Report::dialogLeaveChecks()
     d.Form_Load();
     d.show();
     QVERIFY(QTest::qWaitForWindowActive(&d));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtStartDate));
     QVERIFY(!d.btnOk->isEnabled());
 
     // An empty account box becomes "0" when left, which fills it.
