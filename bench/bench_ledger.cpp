@@ -28,7 +28,6 @@ constexpr int kOrders = 1000000;
 constexpr int kOpen = 2000;
 
 using BenchData::exec;
-
 // Customers and orders (a water line and its bottle line each) straight through the engine's API.
 bool populate(sqlite3* db)
 {

@@ -1,7 +1,11 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
 #include "core/frmChangePwd.h"
+#include "masterdata/MasterListDialog.h"
+#include "masterdata/frmCustomerAdmin.h"
 #include "platform/MsgBox.h"
 #include "reports/frmChart.h"
 #include "reports/frmReport.h"
@@ -11,6 +15,7 @@
 #include "sales/SaleTicket.h"
 #include "sales/frmSale.h"
 #include "sales/frmSalePrintSetup.h"
+#include "sales/frmStoreAdmin.h"
 
 namespace {
 
@@ -32,6 +37,27 @@ const WindowCommand kWindowCommands[] = {
      [](frmMain& main) {
          if (main.activeChild() == frmReport::instance()) ShowReportChart();
      }},
+    {"tlProductAdmin",
+     [](frmMain& main) {
+         frmProductAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlSenderAdmin",
+     [](frmMain& main) {
+         frmSenderAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlUserAdmin",
+     [](frmMain& main) {
+         {
+             frmUserAdmin dlg(&main);
+             Modal::Exec(&dlg);
+         }
+         // Rights taken from the operator in the list act at once; rights given wait for the next start.
+         ApplyUserRights(gCurrentUserID);
+     }},
+    {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
+    {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
