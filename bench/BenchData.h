@@ -64,21 +64,4 @@ inline bool insertCustomers(sqlite3* db, int count, int disabledEvery = 0)
     return true;
 }
 
-// Resident ("VmRSS:") or peak resident ("VmHWM:") memory of the process, in MB.
-inline double statusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts the peak resident memory afresh.
-inline void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
 }  // namespace BenchData
