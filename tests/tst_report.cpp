@@ -96,6 +96,7 @@ struct Mdi : IMainWindow {
     QWidget* OpenChild(const QString&) const override { return nullptr; }
     bool isClosing() const override { return false; }
     CommandBar* commandBar() const override { return nullptr; }
+    void EndProgram() override {}
 };
 
 QStringList orderOf(const QStringList& rows, int field)
