@@ -68,6 +68,21 @@ QString Dialect::monthLabel(const QString& dateColumn) const
                           "CAST(CAST(strftime('%m', %1) AS INTEGER) AS TEXT) || '月')").arg(c);
 }
 
+QString Dialect::monthKey(const QString& dateColumn) const
+{
+    switch (mEngine) {
+    case Engine::SQLServer:
+        return QStringLiteral("(YEAR(%1) * 100 + MONTH(%1))").arg(dateColumn);
+    case Engine::PostgreSQL:
+        return QStringLiteral("(CAST(EXTRACT(YEAR FROM %1) AS INTEGER) * 100 + CAST(EXTRACT(MONTH FROM %1) AS INTEGER))")
+            .arg(dateColumn);
+    case Engine::SQLite:
+        break;
+    }
+    // Dates are ISO texts: "yyyy-MM" sorts as the months do.
+    return QStringLiteral("substr(%1, 1, 7)").arg(dateColumn);
+}
+
 QString Dialect::dayOf(const QString& dateColumn) const
 {
     switch (mEngine) {

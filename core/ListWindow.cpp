@@ -106,7 +106,8 @@ void ListWindow::Form_Load()
     SetQueryParts();
     bindRecordSet(nullptr);
     if (!mLoadsAlways && GetSysValue(QStringLiteral("AutoDataRefresh")) != QLatin1String("1")) return;
-    RecordSetPtr rs = OpenRecordset(curShortSQL + curFilterSQL + curSortSQL);
+    curFullSQL = fullSQL();
+    RecordSetPtr rs = OpenRecordset(curFullSQL);
     if (!rs) return;
     bindRecordSet(rs);
     ShowTotal();
@@ -126,7 +127,7 @@ void ListWindow::DataRefresh()
     curBookmark = dbgMain->Bookmark();
     // Let go of the previous result before the new one is read, so two large lists never coexist.
     bindRecordSet(nullptr);
-    curFullSQL = curShortSQL + curFilterSQL + curSortSQL;
+    curFullSQL = fullSQL();
     RecordSetPtr rs = OpenRecordset(curFullSQL);
     if (!rs) return;   // the grid stays empty and the footer as it was
     bindRecordSet(rs);

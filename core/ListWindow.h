@@ -3,7 +3,8 @@
 // window's dispatcher calls by name (AddNew, EditData, ... FinishToday). Every operation is a virtual slot
 // that does nothing here; a window overrides those it offers.
 //
-// The query is curShortSQL + curFilterSQL + curSortSQL (Sql values: texts with their bound values).
+// The query is curShortSQL + curFilterSQL + curGroupSQL + curSortSQL (Sql values: texts with their bound
+// values); curGroupSQL is empty except in windows that sum their rows.
 // A window gives its column table (caption, field, width, alignment and the ORDER BY expression of a
 // heading click: sort columns come only from this table), sets its query parts in SetQueryParts() and may
 // fill a footer (ShowTotal) and colour rows (dbgMain_FetchRowStyle).
@@ -62,6 +63,7 @@ public:
 
     Sql curShortSQL;
     Sql curFilterSQL;
+    Sql curGroupSQL;
     Sql curSortSQL;
     Sql curFullSQL;                 // the statement the last refresh opened
     int curSortDirection = 0;       // 1 after an ascending heading sort, 0 after a descending one
@@ -132,7 +134,8 @@ protected:
     // The list title printed centred in the page header ("\t" + title).
     void setPrintTitle(const QString& title) { mPrintTitle = title; }
 
-    // Sets curShortSQL and curSortSQL (and a default curFilterSQL where the window has one); at each load.
+    // Sets curShortSQL and curSortSQL (and a default curFilterSQL, or curGroupSQL, where the window has one);
+    // at each load.
     virtual void SetQueryParts() = 0;
     // Lays out the grid: the shared style and the column table.
     virtual void SetMyDBGrid();
@@ -158,6 +161,9 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+    // The statement of the query parts, joined in their order.
+    Sql fullSQL() const { return curShortSQL + curFilterSQL + curGroupSQL + curSortSQL; }
 
 private:
     void bindRecordSet(RecordSetPtr rs);

@@ -11,6 +11,10 @@
 #include <QToolBox>
 #include <QToolButton>
 
+namespace {
+const char* const kPressed = "dorvexPressed";
+}
+
 CommandBar::CommandBar(QMainWindow* host, QObject* parent) : QObject(parent ? parent : host), mHost(host)
 {
     setObjectName(QStringLiteral("acbMain"));
@@ -124,7 +128,11 @@ QAction* CommandBar::newTool(BandInfo& b, const QString& tool, const QString& ca
         a->setToolTip(description);
         a->setStatusTip(description);
     }
-    connect(a, &QAction::triggered, this, [this, tool] { emit ToolClick(tool); });
+    connect(a, &QAction::triggered, this, [this, a, tool] {
+        // A pressed copy is checkable, and Qt toggles it on a click: the pressed state is SetPressed's alone.
+        if (a->isCheckable()) a->setChecked(a->property(kPressed).toBool());
+        emit ToolClick(tool);
+    });
     b.widget->addAction(a);
     b.actions << a;
     return a;
@@ -245,6 +253,21 @@ QString CommandBar::Caption(const QString& b, const QString& tool) const
 {
     QAction* a = Tool(b, tool);
     return a ? a->text() : QString();
+}
+
+void CommandBar::SetPressed(const QString& b, const QString& tool, bool pressed)
+{
+    QAction* a = Tool(b, tool);
+    if (!a) return;
+    a->setProperty(kPressed, pressed);
+    if (pressed) a->setCheckable(true);
+    if (a->isCheckable()) a->setChecked(pressed);
+}
+
+bool CommandBar::IsPressed(const QString& b, const QString& tool) const
+{
+    QAction* a = Tool(b, tool);
+    return a && a->isCheckable() && a->isChecked();
 }
 
 bool CommandBar::IsUsable(const QString& bandName, const QString& tool) const

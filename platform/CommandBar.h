@@ -67,6 +67,9 @@ public:
     bool IsVisible(const QString& band, const QString& tool) const;
     bool IsEnabled(const QString& band, const QString& tool) const;
     QString Caption(const QString& band, const QString& tool) const;
+    // The pressed look of a copy. Only this call changes it: a click on a copy does not press or release it.
+    void SetPressed(const QString& band, const QString& tool, bool pressed);
+    bool IsPressed(const QString& band, const QString& tool) const;
     // A copy can be clicked when it is shown and enabled, and so is the title or tool that leads to it.
     bool IsUsable(const QString& band, const QString& tool) const;
     // Shows every copy in the band, separators included.

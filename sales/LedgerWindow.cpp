@@ -116,6 +116,13 @@ LedgerWindow::LedgerWindow(const Settings& settings, QWidget* parent)
     setPrintTitle(QStringLiteral("销售单据一览表"));
 }
 
+ListWindow::Column LedgerWindow::column(const QString& field, const QString& caption, int width,
+                                       Qt::Alignment alignment)
+{
+    const bool shared = field == QLatin1String("ID") || field == QLatin1String("CreateDate");
+    return {field, caption, width, alignment, shared ? QStringLiteral("Sale.") + field : field};
+}
+
 QString LedgerWindow::ledgerSelect()
 {
     return QStringLiteral(

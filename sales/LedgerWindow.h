@@ -42,6 +42,11 @@ public:
 
     explicit LedgerWindow(const Settings& settings, QWidget* parent = nullptr);
 
+    // A column of a ledger grid; a heading click sorts by the field, with the table named for the fields
+    // that both Sale and Customer have.
+    static ListWindow::Column column(const QString& field, const QString& caption, int width,
+                                     Qt::Alignment alignment = Qt::AlignLeft);
+
     // The list query's parts.
     static QString ledgerSelect();                 // curShortSQL's text
     static Sql defaultFilter();                    // open orders and today's orders (today bound as a date)

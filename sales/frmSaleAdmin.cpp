@@ -22,16 +22,16 @@ LedgerWindow::Settings frmSaleAdmin::SaleAdminSettings()
     s.headingLines = 2;
     const Qt::Alignment def = Qt::AlignLeft, centre = Qt::AlignHCenter, right = Qt::AlignRight;
     s.columns = {
-        {QStringLiteral("ID"), QStringLiteral("编号"), 500, def, QStringLiteral("Sale.ID")},
-        {QStringLiteral("CreateDate"), QStringLiteral("开票时间"), 1200, centre, QStringLiteral("Sale.CreateDate")},
-        {QStringLiteral("SenderID"), QStringLiteral("送水工编号"), 600, def, QStringLiteral("SenderID")},
-        {QStringLiteral("TotalMoney"), QStringLiteral("应收现金"), 600, right, QStringLiteral("TotalMoney")},
-        {QStringLiteral("InMoney"), QStringLiteral("实收现金"), 600, right, QStringLiteral("InMoney")},
-        {QStringLiteral("TotalAmount"), QStringLiteral("应发货数量"), 800, centre, QStringLiteral("TotalAmount")},
-        {QStringLiteral("OutAmount"), QStringLiteral("实际发货数量"), 800, centre, QStringLiteral("OutAmount")},
-        {QStringLiteral("TotalContainer"), QStringLiteral("应回收空瓶数"), 800, centre, QStringLiteral("TotalContainer")},
-        {QStringLiteral("InContainer"), QStringLiteral("实回收空瓶数"), 800, centre, QStringLiteral("InContainer")},
-        {QStringLiteral("Address"), QStringLiteral("客户地址"), 3000, def, QStringLiteral("Address")},
+        column(QStringLiteral("ID"), QStringLiteral("编号"), 500, def),
+        column(QStringLiteral("CreateDate"), QStringLiteral("开票时间"), 1200, centre),
+        column(QStringLiteral("SenderID"), QStringLiteral("送水工编号"), 600, def),
+        column(QStringLiteral("TotalMoney"), QStringLiteral("应收现金"), 600, right),
+        column(QStringLiteral("InMoney"), QStringLiteral("实收现金"), 600, right),
+        column(QStringLiteral("TotalAmount"), QStringLiteral("应发货数量"), 800, centre),
+        column(QStringLiteral("OutAmount"), QStringLiteral("实际发货数量"), 800, centre),
+        column(QStringLiteral("TotalContainer"), QStringLiteral("应回收空瓶数"), 800, centre),
+        column(QStringLiteral("InContainer"), QStringLiteral("实回收空瓶数"), 800, centre),
+        column(QStringLiteral("Address"), QStringLiteral("客户地址"), 3000, def),
     };
     s.totalColumns = {3, 4, 5, 6, 7, 8};
     s.owed = {{QStringLiteral("共欠钱："), 3, 4}, {QStringLiteral("元       欠瓶："), 7, 8}};

@@ -9,8 +9,11 @@
 #include "masterdata/MasterListDialog.h"
 #include "masterdata/frmCustomerAdmin.h"
 #include "telephony/frmHistoryCall.h"
-#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
+#include "reports/frmChart.h"
+#include "reports/frmReport.h"
+#include "reports/frmSetReport.h"
+#include "reports/frmTodayReport.h"
 #include "sales/LedgerWindow.h"
 #include "sales/SaleTicket.h"
 #include "sales/frmSale.h"
@@ -26,6 +29,17 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    // The period reports, types 0 to 5.
+    {"mnuDayReport", [](frmMain&) { RunPeriodReport(0); }},
+    {"mnuCustDayReport", [](frmMain&) { RunPeriodReport(1); }},
+    {"mnuSenderDayReport", [](frmMain&) { RunPeriodReport(2); }},
+    {"mnuMonthReport", [](frmMain&) { RunPeriodReport(3); }},
+    {"mnuCustMonthReport", [](frmMain&) { RunPeriodReport(4); }},
+    {"mnuSenderMonthReport", [](frmMain&) { RunPeriodReport(5); }},
+    {"tlChart",
+     [](frmMain& main) {
+         if (main.activeChild() == frmReport::instance()) ShowReportChart();
+     }},
     {"tlProductAdmin",
      [](frmMain& main) {
          frmProductAdmin dlg(&main);

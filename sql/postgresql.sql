@@ -21,6 +21,8 @@ CREATE INDEX IX_Sale_CreateDate ON Sale(CreateDate);
 CREATE INDEX IX_Sale_FinishFlag ON Sale(FinishFlag);
 CREATE INDEX IX_Sale_CustomerID ON Sale(CustomerID);
 CREATE INDEX IX_Sale_SenderID ON Sale(SenderID);
+CREATE INDEX IX_Sale_CustomerID_CreateDate ON Sale(CustomerID, CreateDate);
+CREATE INDEX IX_Sale_SenderID_CreateDate ON Sale(SenderID, CreateDate);
 
 CREATE TABLE Sale_Detail (
   SaleID INTEGER NOT NULL,

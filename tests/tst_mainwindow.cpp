@@ -292,7 +292,7 @@ void TestMainWindow::noChildWindowDoesNothing_data()
     for (const char* t : {"tlAdd", "tlEdit", "tlDel", "tlDelAll", "tlRefresh", "tlFilter", "tlPrintSale", "tlFinish",
                           "tlPrintPreview", "tlPrint", "tlInMoney", "tlOutAllContainer", "tlFirst", "tlPrevious",
                           "tlNext", "tlLast", "tlSaleAdmin", "tlChart", "tlMoneyAdmin",
-                          "mnuDayReport", "tlHelp",
+                          "tlHelp",
                           "tlCascade", "tlTileVertical", "tlArrangeIcons", "TLADD", "tlUnknown", ""})
         QTest::newRow(t) << QString(t);
 }

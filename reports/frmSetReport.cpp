@@ -1,0 +1,254 @@
+#include "frmSetReport.h"
+
+#include "frmReport.h"
+#include "core/InputCheck.h"
+#include "core/MainWindow.h"
+#include "core/frmPickDate.h"
+#include "core/mDatabase.h"
+#include "platform/MsgBox.h"
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace {
+
+template <class W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// Fills a list with the Name of each row, bound to its ID.
+void fillList(QComboBox* list, const Sql& sql)
+{
+    list->clear();
+    if (RecordSetPtr rs = OpenRecordset(sql))
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+            list->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
+}
+
+bool parseAccount(const QString& text, qint64* account)
+{
+    return ParseWhole(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), account);
+}
+
+}  // namespace
+
+frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSetReport"));
+    setWindowTitle(QStringLiteral("报表参数设置"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    fraParam = named(new QGroupBox(QStringLiteral("&C、参数设置"), this), "fraParam");
+    txtStartDate = named(new QLineEdit(fraParam), "txtStartDate");
+    btnPickStart = named(new QPushButton(QStringLiteral("..."), fraParam), "btnPickStart");
+    txtEndDate = named(new QLineEdit(fraParam), "txtEndDate");
+    btnPickEnd = named(new QPushButton(QStringLiteral("..."), fraParam), "btnPickEnd");
+    txtAccount = named(new QLineEdit(fraParam), "txtAccount");
+    cmbSender = named(new QComboBox(fraParam), "cmbSender");
+    lblStation = named(new QLabel(QStringLiteral("所辖供水站："), fraParam), "lblStation");
+    cmbStation = named(new QComboBox(fraParam), "cmbStation");
+    for (QPushButton* b : {btnPickStart, btnPickEnd}) {
+        b->setAutoDefault(false);
+        b->setFixedWidth(33);
+    }
+
+    auto* grid = new QGridLayout(fraParam);
+    grid->addWidget(new QLabel(QStringLiteral("起始日期："), fraParam), 0, 0);
+    grid->addWidget(txtStartDate, 0, 1);
+    grid->addWidget(btnPickStart, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("结速日期："), fraParam), 1, 0);
+    grid->addWidget(txtEndDate, 1, 1);
+    grid->addWidget(btnPickEnd, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("客户帐号："), fraParam), 2, 0);
+    grid->addWidget(txtAccount, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("送水工编号："), fraParam), 3, 0);
+    grid->addWidget(cmbSender, 3, 1, 1, 2);
+    grid->addWidget(lblStation, 4, 0);
+    grid->addWidget(cmbStation, 4, 1, 1, 2);
+    grid->setColumnMinimumWidth(1, 145);
+
+    btnOk = named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
+    btnOk->setDefault(true);
+    btnCancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
+    btnCancel->setAutoDefault(false);
+    for (QPushButton* b : {btnOk, btnCancel}) b->setFixedSize(81, 25);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addSpacing(8);
+    buttons->addWidget(btnCancel);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(fraParam);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(txtStartDate, btnPickStart);
+    setTabOrder(btnPickStart, txtEndDate);
+    setTabOrder(txtEndDate, btnPickEnd);
+    setTabOrder(btnPickEnd, txtAccount);
+    setTabOrder(txtAccount, cmbSender);
+    setTabOrder(cmbSender, btnOk);
+    setTabOrder(btnOk, btnCancel);
+
+    connect(btnOk, &QPushButton::clicked, this, &frmSetReport::btnOk_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &frmSetReport::btnCancel_Click);
+    connect(btnPickStart, &QPushButton::clicked, this, &frmSetReport::btnPickStart_Click);
+    connect(btnPickEnd, &QPushButton::clicked, this, &frmSetReport::btnPickEnd_Click);
+    for (QLineEdit* box : {txtStartDate, txtEndDate, txtAccount}) {
+        connect(box, &QLineEdit::textChanged, this, &frmSetReport::RefreshControl);
+        box->installEventFilter(this);
+    }
+    connect(cmbSender, &QComboBox::currentIndexChanged, this, &frmSetReport::RefreshControl);
+}
+
+void frmSetReport::Form_Load()
+{
+    fillList(cmbStation, Sql("select * from Station WHERE Status='1' order by ID"));
+    cmbStation->setCurrentIndex(cmbStation->findData(qint64(1)));
+    cmbStation->hide();
+    lblStation->hide();
+
+    const bool perCustomer = curReportType == 1 || curReportType == 4;
+    const bool perSender = curReportType == 2 || curReportType == 5;
+    btnOk->setEnabled(!perCustomer && !perSender);
+    cmbStation->setEnabled(!perCustomer && !perSender);
+    cmbSender->setEnabled(perSender);
+    txtAccount->setEnabled(perCustomer);
+    if (!perCustomer) {
+        QPalette p = txtAccount->palette();
+        p.setColor(QPalette::Base, palette().color(QPalette::Window));
+        txtAccount->setPalette(p);
+    }
+
+    txtStartDate->setText(DateToText(QDate::currentDate()));
+    txtEndDate->setText(DateToText(QDate::currentDate()));
+
+    fillList(cmbSender, Sql("Select * from Sender where Status='1' order by ID"));
+    cmbSender->setCurrentIndex(-1);
+    mResult = false;
+    RefreshControl();
+}
+
+void frmSetReport::RefreshControl()
+{
+    btnOk->setEnabled(!txtStartDate->text().isEmpty() && !txtEndDate->text().isEmpty() &&
+                      (!txtAccount->text().isEmpty() || !txtAccount->isEnabled()) &&
+                      (cmbSender->currentIndex() >= 0 || !cmbSender->isEnabled()));
+}
+
+bool frmSetReport::validateDate(QLineEdit* box)
+{
+    if (box->text().trimmed().isEmpty()) {
+        box->setText(DateToText(QDate::currentDate()));
+        return true;
+    }
+    return CheckInput(box->text().trimmed(), 2);
+}
+
+bool frmSetReport::txtStartDate_Validate() { return validateDate(txtStartDate); }
+
+bool frmSetReport::txtEndDate_Validate() { return validateDate(txtEndDate); }
+
+bool frmSetReport::txtAccount_Validate()
+{
+    if (txtAccount->text().trimmed().isEmpty()) {
+        txtAccount->setText(QStringLiteral("0"));
+        return true;
+    }
+    return CheckInput(txtAccount->text().trimmed(), 3);
+}
+
+bool frmSetReport::eventFilter(QObject* watched, QEvent* event)
+{
+    // A message box or a context menu opening over the dialog does not leave the box.
+    const auto leaves = [event] {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
+        QLineEdit* box = nullptr;
+        if (watched == txtStartDate && !txtStartDate_Validate()) box = txtStartDate;
+        if (watched == txtEndDate && !txtEndDate_Validate()) box = txtEndDate;
+        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
+        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSetReport::btnPickStart_Click()
+{
+    // A picker closed without a choice leaves the box as it was.
+    const QDate d = PickDate();
+    if (d.isValid()) txtStartDate->setText(DateToText(d));
+}
+
+void frmSetReport::btnPickEnd_Click()
+{
+    const QDate d = PickDate();
+    if (d.isValid()) txtEndDate->setText(DateToText(d));
+}
+
+void frmSetReport::btnOk_Click()
+{
+    if (!btnOk->isEnabled()) return;
+    // The leave checks again: Enter takes OK without leaving the box.
+    for (QLineEdit* box : {txtStartDate, txtEndDate}) {
+        if (!validateDate(box)) {
+            box->setFocus();
+            return;
+        }
+    }
+    if (txtAccount->isEnabled() && !txtAccount_Validate()) {
+        txtAccount->setFocus();
+        return;
+    }
+    mResult = true;
+    frmReport* report = frmReport::instance();
+    if (report->isLoaded()) {
+        if (MainWindow())
+            MainWindow()->CloseChild(report);
+        else
+            report->close();
+    }
+    accept();
+}
+
+void frmSetReport::btnCancel_Click() { reject(); }
+
+void frmSetReport::HandOver(frmReport* report) const
+{
+    report->curReportType = curReportType;
+    if (curReportType == 1 || curReportType == 4) {
+        qint64 account = 0;
+        parseAccount(txtAccount->text(), &account);
+        report->mCurID = int(GetCustomerIDByAccount(QString::number(account)));
+    } else if (curReportType == 2 || curReportType == 5) {
+        report->mCurID = cmbSender->currentData().toInt();
+    }
+    report->curReportStart = ParseInputDate(txtStartDate->text().trimmed());
+    report->curReportEnd = ParseInputDate(txtEndDate->text().trimmed());
+    report->curStationID = cmbStation->currentIndex() >= 0 ? cmbStation->currentData().toInt() : 1;
+}
+
+void RunPeriodReport(int type)
+{
+    frmSetReport dlg;
+    dlg.curReportType = type;
+    dlg.Form_Load();
+    Modal::Exec(&dlg);
+    if (!dlg.mResult) return;
+    frmReport* report = frmReport::instance();
+    dlg.HandOver(report);
+    if (MainWindow()) MainWindow()->ShowChild(report, true);
+}
