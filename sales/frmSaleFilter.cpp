@@ -336,10 +336,15 @@ Sql frmSaleFilter::BuildFilterSQL() const
         const int i = cmbOperator[size_t(n)]->currentIndex();
         return Comparisons().value(i < 0 ? 1 : i);
     };
+    // The customer's address and account are asked of Customer by its own indexes, and the orders then found
+    // by their customer: over a large Sale table this is what makes the search fast.
     if (chkAddress->isChecked())
-        sql += Sql(" AND Address Like ? ", {QStringLiteral("%") + txtAddress->text().trimmed() + QStringLiteral("%")});
+        sql += Sql(" AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)",
+                   {QStringLiteral("%") + txtAddress->text().trimmed() + QStringLiteral("%")});
     if (chkAccount->isChecked())
-        sql += Sql(QStringLiteral(" AND Account") + comparison(0) + QStringLiteral("?"), {TypedNumber(txtAccount->text())});
+        sql += Sql(QStringLiteral(" AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account") + comparison(0) +
+                       QStringLiteral("?)"),
+                   {TypedNumber(txtAccount->text())});
     if (chkUserID->isChecked()) sql += Sql(" AND Sale.UserID=?", {ChosenID(cmbUserID)});
     if (chkCreateDate->isChecked()) {
         const QDate d = ParseInputDate(txtCreateDate->text());

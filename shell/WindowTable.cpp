@@ -3,6 +3,9 @@
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
 #include "platform/MsgBox.h"
+#include "sales/DailyLedgers.h"
+#include "sales/LedgerWindow.h"
+#include "sales/frmSaleFilter.h"
 
 namespace {
 
@@ -13,6 +16,9 @@ const WindowCommand kWindowCommands[] = {
          Modal::Exec(&dlg);
      }},
     {"tlSysConfigure", [](frmMain& main) { Modal::Exec(main.SystemSetup()); }},
+    {"tlMoneyAdmin", [](frmMain& main) { main.ShowChild(frmMoneyAdmin::instance(), true); }},
+    {"tlAmountAdmin", [](frmMain& main) { main.ShowChild(frmAmountAdmin::instance(), true); }},
+    {"tlContainerAdmin", [](frmMain& main) { main.ShowChild(frmContainerAdmin::instance(), true); }},
 };
 
 }  // namespace
@@ -24,4 +30,7 @@ const WindowCommand* FindWindowCommand(const QString& command)
     return nullptr;
 }
 
-void InstallHooks() {}
+void InstallHooks()
+{
+    LedgerWindow::ShowSaleFilterHook = ShowSaleFilter;
+}

@@ -322,9 +322,11 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::addColumn<QStringList>("values");
     const QString money = QString::fromLatin1(QMetaType::fromType<Currency>().name());
     QTest::newRow("nothing") << 0 << "" << QStringList{};
-    QTest::newRow("address, blanks trimmed") << 1 << " AND Address Like ? " << QStringList{"QString:%幸福 路%"};
-    QTest::newRow("address with a quote") << 2 << " AND Address Like ? " << QStringList{"QString:%O'Brien%"};
-    QTest::newRow("account") << 3 << " AND Account>=?" << QStringList{"qlonglong:101"};
+    const QString address = " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)";
+    QTest::newRow("address, blanks trimmed") << 1 << address << QStringList{"QString:%幸福 路%"};
+    QTest::newRow("address with a quote") << 2 << address << QStringList{"QString:%O'Brien%"};
+    QTest::newRow("account") << 3 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account>=?)"
+                             << QStringList{"qlonglong:101"};
     QTest::newRow("operator") << 4 << " AND Sale.UserID=?" << QStringList{"qlonglong:1"};
     QTest::newRow("operator none chosen") << 5 << " AND Sale.UserID=?" << QStringList{"qlonglong:0"};
     QTest::newRow("date") << 6 << " AND Sale.CreateDate<?" << QStringList{"QDate:2024-03-05"};
@@ -339,7 +341,8 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::newRow("all orders") << 15 << "" << QStringList{};
     QTest::newRow("everything, in order")
         << 16
-        << " AND Address Like ?  AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
+        << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)"
+           " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account=?) AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
            " And TotalMoney=? And TotalAmount=? And (TotalMoney-InMoney)=? And (TotalContainer-InContainer)=?"
            " AND Sale.SenderID=? AND FinishFlag='0'"
         << QStringList{"QString:%路%", "qlonglong:0", "qlonglong:0", "QDate:" + QDate::currentDate().toString(Qt::ISODate),
