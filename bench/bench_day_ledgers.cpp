@@ -61,33 +61,7 @@ bool populate(sqlite3* db)
     }
     sqlite3_finalize(sender);
 
-    sqlite3_stmt* sale = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
-                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,?,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
-    std::uniform_int_distribution<int> cust(1, kCustomers), qty(1, 4);
-    const QDate today = QDate::currentDate();
-    const QDate start = today.addDays(-730);
-    for (int n = 0; n < kOrders; ++n) {
-        const bool open = n >= kOrders - kOpen;
-        const int q = qty(rng);
-        const QDate d = open ? (n >= kOrders - kOpen / 2 ? today : today.addDays(-1))
-                             : start.addDays(int(qint64(n) * 728 / kOrders));
-        const QByteArray date = d.toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, n % (kSenders + 1));
-        sqlite3_bind_int(sale, 3, q);
-        sqlite3_bind_double(sale, 4, 12.5 * q);
-        sqlite3_bind_int(sale, 5, q);
-        sqlite3_bind_double(sale, 6, open && n % 3 ? 0 : 12.5 * q);
-        sqlite3_bind_int(sale, 7, open && n % 2 ? 0 : q);
-        sqlite3_bind_int(sale, 8, open ? 0 : q);
-        sqlite3_bind_text(sale, 9, date.constData(), date.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 10, open ? "0" : "1", 1, SQLITE_STATIC);
-        if (sqlite3_step(sale) != SQLITE_DONE) return false;
-        sqlite3_reset(sale);
-    }
-    sqlite3_finalize(sale);
+    if (!BenchData::insertOrders(db, rng, kCustomers, kOrders, kOpen, kSenders, false)) return false;
     return exec(db, "COMMIT");
 }
 

@@ -4,10 +4,10 @@
 // search within the current result). The ledgers and the period report show it from their ShowFilter and
 // refresh themselves afterwards, whatever button closed it.
 //
-// The condition's conditions each begin with " AND " or " And " and name the columns of Sale bare (TotalMoney,
-// InMoney, FinishFlag, ...) or with the table Sale; the address and account are asked of Customer in a
-// subquery. So the caller's query must be inside its WHERE clause and must not name those Sale columns
-// ambiguously. Every value is bound; only a comparison from the fixed list enters the text.
+// The condition's conditions each begin with " AND " or " And " and name the columns bare (Address, Account,
+// TotalMoney, ...) or with the table Sale, so the caller's query must join Sale with Customer and already be
+// inside its WHERE clause (a new search asks Customer for the address and account in a subquery). Every value
+// is bound; only a comparison from the fixed list enters the text.
 #include "core/Sql.h"
 #include <QDialog>
 #include <array>

@@ -322,11 +322,14 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::addColumn<QStringList>("values");
     const QString money = QString::fromLatin1(QMetaType::fromType<Currency>().name());
     QTest::newRow("nothing") << 0 << "" << QStringList{};
-    const QString address = " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)";
-    QTest::newRow("address, blanks trimmed") << 1 << address << QStringList{"QString:%幸福 路%"};
-    QTest::newRow("address with a quote") << 2 << address << QStringList{"QString:%O'Brien%"};
-    QTest::newRow("account") << 3 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account>=?)"
-                             << QStringList{"qlonglong:101"};
+    QTest::newRow("address, blanks trimmed") << 1 << " AND Address Like ? " << QStringList{"QString:%幸福 路%"};
+    QTest::newRow("address with a quote") << 2 << " AND Address Like ? " << QStringList{"QString:%O'Brien%"};
+    QTest::newRow("account") << 3 << " AND Account>=?" << QStringList{"qlonglong:101"};
+    // A new search asks Customer first.
+    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)"
+                                         << QStringList{"QString:%O'Brien%"};
+    QTest::newRow("account, new search") << 19 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account<?)"
+                                         << QStringList{"qlonglong:101"};
     QTest::newRow("operator") << 4 << " AND Sale.UserID=?" << QStringList{"qlonglong:1"};
     QTest::newRow("operator none chosen") << 5 << " AND Sale.UserID=?" << QStringList{"qlonglong:0"};
     QTest::newRow("date") << 6 << " AND Sale.CreateDate<?" << QStringList{"QDate:2024-03-05"};
@@ -341,8 +344,7 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::newRow("all orders") << 15 << "" << QStringList{};
     QTest::newRow("everything, in order")
         << 16
-        << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)"
-           " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account=?) AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
+        << " AND Address Like ?  AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
            " And TotalMoney=? And TotalAmount=? And (TotalMoney-InMoney)=? And (TotalContainer-InContainer)=?"
            " AND Sale.SenderID=? AND FinishFlag='0'"
         << QStringList{"QString:%路%", "qlonglong:0", "qlonglong:0", "QDate:" + QDate::currentDate().toString(Qt::ISODate),
@@ -380,6 +382,15 @@ void tst_SaleFilter::buildFilterSQL()
         d.optFinish[2]->setChecked(true);
         break;
     case 17: d.chkStation->setChecked(true); break;
+    case 18:
+        d.optSearchType[1]->setChecked(true);
+        d.chkAddress->setChecked(true);
+        d.txtAddress->setText(QStringLiteral("O'Brien"));
+        break;
+    case 19:
+        d.optSearchType[1]->setChecked(true);
+        tick(d.chkAccount, d.cmbOperator[0], d.txtAccount, "<", QStringLiteral("101"));
+        break;
     }
     const Sql sql = d.BuildFilterSQL();
     QCOMPARE(sql.text(), text);
@@ -633,6 +644,15 @@ void tst_SaleFilter::ledgerFilteredOnEngine()
     QVERIFY(MsgBox::recorded().empty());
     w.DataRefresh();
     QVERIFY2(MsgBox::recorded().empty(), MsgBox::recorded().empty() ? "" : qPrintable(MsgBox::recorded()[0].text));
+    QCOMPARE(show(listed(&w)), show(engineCases()[size_t(which)].expected(f)));
+
+    // The same criteria within a list of every order (the conditions a refinement writes) find the same.
+    w.curFilterSQL = Sql();
+    frmSaleFilter refine(&w);
+    engineCases()[size_t(which)].setup(refine, f);
+    refine.btnOk_Click();
+    w.DataRefresh();
+    QVERIFY(MsgBox::recorded().empty());
     QCOMPARE(show(listed(&w)), show(engineCases()[size_t(which)].expected(f)));
 }
 
