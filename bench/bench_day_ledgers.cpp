@@ -169,9 +169,9 @@ LedgerWindow* show(LedgerWindow* w)
 }
 
 // Puts the figures of one run beside the bare loop.
-void report(benchmark::State& state, LedgerWindow* w, double programMs, double bareMs, double peak)
+void report(benchmark::State& state, int rows, double programMs, double bareMs, double peak)
 {
-    state.counters["rows"] = w->dbgMain->rowCount();
+    state.counters["rows"] = rows;
     state.counters["bare ms"] = bareMs;
     state.counters["ratio"] = bareMs > 0 ? programMs / bareMs : 0;
     if (peak > 0) state.counters["peak RSS MB"] = peak;
@@ -199,7 +199,7 @@ void BM_Open(benchmark::State& state, LedgerWindow* (*window)(), bool cold)
         ++n;
         state.ResumeTiming();
     }
-    report(state, w, program / n, bare / n, 0);
+    report(state, w->dbgMain->rowCount(), program / n, bare / n, 0);
 }
 
 void BM_Refresh(benchmark::State& state, LedgerWindow* (*window)())
@@ -220,7 +220,7 @@ void BM_Refresh(benchmark::State& state, LedgerWindow* (*window)())
         ++n;
         state.ResumeTiming();
     }
-    report(state, w, program / n, bare / n, 0);
+    report(state, w->dbgMain->rowCount(), program / n, bare / n, 0);
     state.counters["kept row"] = w->dbgMain->Bookmark();
 }
 
@@ -243,7 +243,7 @@ void BM_Search(benchmark::State& state, bool newSearch, Criteria criteria, bool 
         w->DataRefresh();
     }
     double program = 0, bare = 0, peak = 0;
-    int n = 0;
+    int n = 0, rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w->Form_Load();
@@ -260,12 +260,16 @@ void BM_Search(benchmark::State& state, bool newSearch, Criteria criteria, bool 
         program += double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         peak = qMax(peak, statusMB("VmHWM:"));
+        // The bare loop starts from the same state: the default list just read, or nothing cached.
+        const Sql statement = w->curFullSQL;
+        rows = w->dbgMain->rowCount();
+        w->Form_Load();
         if (cold) openDatabase(true);
-        bare += bareLoop(w->curFullSQL);
+        bare += bareLoop(statement);
         ++n;
         state.ResumeTiming();
     }
-    report(state, w, program / n, bare / n, peak);
+    report(state, rows, program / n, bare / n, peak);
 }
 
 void tick(QCheckBox* chk, QComboBox* op, QLineEdit* box, const char* comparison, const QString& text)

@@ -574,6 +574,14 @@ void tst_SaleFilter::enterOverBadBoxRefused()
     QCOMPARE(QApplication::focusWidget(), d.txtID);
     QCOMPARE(w.curFilterSQL, before);
 
+    // A click on OK leaves the box: its check speaks once, and the click does nothing more.
+    MsgBox::clearRecorded();
+    QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    QVERIFY(d.isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), d.txtID);
+    QCOMPARE(w.curFilterSQL, before);
+
     // Corrected, Enter confirms.
     MsgBox::clearRecorded();
     d.txtID->setText(QStringLiteral("5"));
