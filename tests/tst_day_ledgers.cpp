@@ -10,7 +10,10 @@
 #include "sales/frmSaleAdmin.h"
 #include "sales/frmSaleFilter.h"
 #include "shell/frmMain.h"
+#include "PdfText.h"
+#include "platform/GridPrinter.h"
 #include <QMdiArea>
+#include <QTemporaryDir>
 #include <QMdiSubWindow>
 
 using Engine = TestDb::Engine;
@@ -129,6 +132,8 @@ private slots:
     void closesAndReopensOnDefaults_data();
     void closesAndReopensOnDefaults();
     void commandsOpenThem();
+    void printsToPdf_data();
+    void printsToPdf();
 
 private:
     static void addRows();
@@ -365,6 +370,34 @@ void tst_DayLedgers::commandsOpenThem()
     QVERIFY(MsgBox::recorded().empty());
     gSaleAdminClosable = true;
     main->hide();
+}
+
+void tst_DayLedgers::printsToPdf_data()
+{
+    QTest::addColumn<int>("which");
+    for (int i = 0; i < int(cases().size()); ++i) QTest::addRow("%s", cases()[size_t(i)].name) << i;
+}
+
+// The list printed through the grid printer: the page header, the headings, the rows and the owed text.
+void tst_DayLedgers::printsToPdf()
+{
+    QFETCH(int, which);
+    DORVEX_USE_DB(Engine::SQLite);
+    const LedgerCase& c = cases()[size_t(which)];
+    seed();
+    QTemporaryDir dir;
+    GridPrinter::setPrinterProbe([] { return false; });   // a PDF file needs no printer
+    LedgerWindow* w = load(c);
+    w->dbgMain->PrintInfo.OutputFileName = dir.filePath(QStringLiteral("ledger.pdf"));
+    w->PrintReport();
+    w->dbgMain->PrintInfo.OutputFileName.clear();
+    QVERIFY(MsgBox::recorded().empty());
+    const QStringList pages = PdfPages(dir.filePath(QStringLiteral("ledger.pdf")));
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].contains(QStringLiteral("销售单据一览表")));
+    QVERIFY(pages[0].contains(c.headings[1]));
+    QVERIFY(pages[0].contains(QStringLiteral("幸福路1号")));
+    QVERIFY2(pages[0].contains(c.footers.last()), qPrintable(pages[0]));
 }
 
 QTEST_MAIN(tst_DayLedgers)
