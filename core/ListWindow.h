@@ -123,6 +123,8 @@ protected:
     void setFooter(bool on) { mFooter = on; }
     void setStaysOpen(bool on) { mStaysOpen = on; }
     void setLoadsAlways(bool on) { mLoadsAlways = on; }
+    // For a window that reads no list of its own: its load marks it open without running a query.
+    void markLoaded() { mLoaded = true; }
     // The list title printed centred in the page header ("\t" + title).
     void setPrintTitle(const QString& title) { mPrintTitle = title; }
 

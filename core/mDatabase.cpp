@@ -115,9 +115,14 @@ qint64 GetMinValue(const QString& table, const QString& field)
     return ok ? c.roundHalfEven() : 0;
 }
 
+RecordSetPtr GetRowByID(qint64 id, const QString& table)
+{
+    return OpenRecordset(Sql(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ID=?"), {id}));
+}
+
 QString GetFieldByID(qint64 id, const QString& table, const QString& field)
 {
-    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ID=?"), {id}));
+    RecordSetPtr rs = GetRowByID(id, table);
     if (!rs || rs->isEOF() || !rs->hasField(field)) return QString();
     return rs->text(field);
 }

@@ -21,6 +21,9 @@ RecordSetPtr OpenRecordset(const Sql& sql);
 bool IsUniqueValue(const QString& table, const QString& field, const QString& value, int kind, int unused = 0);
 // Smallest value of the column as a whole number; 0 for an empty table or a failed query.
 qint64 GetMinValue(const QString& table, const QString& field);
+// The row of table with this ID: a set with one row, an empty set when there is none, nullptr after the
+// read-error box when the query failed.
+RecordSetPtr GetRowByID(qint64 id, const QString& table);
 // The field of the row with this ID as text; "" when there is no row, the value is null or the query failed.
 QString GetFieldByID(qint64 id, const QString& table, const QString& field);
 // Sum of the column under the condition (an empty Sql, or one beginning with " WHERE "), rounded half

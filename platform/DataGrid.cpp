@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "Fonts.h"
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
@@ -416,10 +417,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     lay->addWidget(mHScroll);
 
     // List-grid style: 宋体 9 pt, rows of 260 twips, light green whole-row highlight.
-    QFont f(QStringLiteral("SimSun"), 9);
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC")});
-    setGridFont(f);
+    setGridFont(CjkFont(QStringLiteral("SimSun"), 9));
     setHighlightColors(QColor(198, 225, 176), palette().color(QPalette::ButtonText));
 
     connect(hh, &QHeaderView::sectionClicked, this, [this](int col) { emit HeadClick(col); });

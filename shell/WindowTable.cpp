@@ -2,10 +2,14 @@
 #include "frmMain.h"
 #include "frmSystemSetup.h"
 #include "core/frmChangePwd.h"
+#include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/DailyLedgers.h"
 #include "sales/LedgerWindow.h"
+#include "sales/SaleTicket.h"
+#include "sales/frmSale.h"
 #include "sales/frmSaleFilter.h"
+#include "sales/frmSalePrintSetup.h"
 
 namespace {
 
@@ -19,6 +23,8 @@ const WindowCommand kWindowCommands[] = {
     {"tlMoneyAdmin", [](frmMain& main) { main.ShowChild(frmMoneyAdmin::instance(), true); }},
     {"tlAmountAdmin", [](frmMain& main) { main.ShowChild(frmAmountAdmin::instance(), true); }},
     {"tlContainerAdmin", [](frmMain& main) { main.ShowChild(frmContainerAdmin::instance(), true); }},
+    {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
+    {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };
 
 }  // namespace
@@ -32,5 +38,9 @@ const WindowCommand* FindWindowCommand(const QString& command)
 
 void InstallHooks()
 {
+    frmSale::PrintSaleReportHook = PrintSaleReport;
+    frmSale::PreviewSaleReportHook = PreviewSaleReport;
+    frmSale::PrintSetupHook = ShowSalePrintSetup;
+    LedgerWindow::PrintSaleReportHook = PrintSaleReport;
     LedgerWindow::ShowSaleFilterHook = ShowSaleFilter;
 }

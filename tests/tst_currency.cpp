@@ -1,4 +1,5 @@
-// Fixed-point amounts: parsing, rounding rules, products and formatting.
+// Fixed-point amounts: parsing, rounding rules, products, formatting and capital numerals.
+#include "Capital.h"
 #include "Currency.h"
 
 #include <QtTest>
@@ -15,6 +16,9 @@ private slots:
     void format_data();
     void format();
     void fromDoubleAndVariant();
+    void capital_data();
+    void capital();
+    void digitToCapital();
 };
 
 void tst_currency::parse_data()
@@ -153,6 +157,68 @@ void tst_currency::fromDoubleAndVariant()
         QVERIFY(Currency::parse(Currency::fromRaw(raw).toString(), &back));
         QCOMPARE(back.raw(), raw);
     }
+}
+
+void tst_currency::capital_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("words");
+    const char* const rows[][2] = {
+        {"0", " "},
+        {"0.5", "元伍角"},
+        {"0.05", "元伍分"},
+        {"0.001", "元零分"},
+        {"1", "壹元"},
+        {"10", "壹拾元"},
+        {"101", "壹佰零壹元"},
+        {"110", "壹佰壹拾元"},
+        {"1001", "壹仟零壹元"},
+        {"10001", "壹万零壹元"},
+        {"10100", "壹万零壹佰元"},
+        {"20030", "贰万零叁拾元"},
+        {"100000", "壹拾万元"},
+        {"105000", "壹拾万伍仟元"},
+        {"1005000", "壹佰万伍仟元"},
+        {"1010000", "壹佰零壹万元"},
+        {"1011000", "壹佰零壹万壹仟元"},
+        {"1001234", "壹佰万壹仟贰佰叁拾肆元"},
+        {"3060.7", "叁仟零陆拾元柒角"},
+        {"12.04", "壹拾贰元肆分"},
+        {"12.34", "壹拾贰元叁角肆分"},
+        {"12.345", "壹拾贰元叁角肆分"},
+        {"12.349", "壹拾贰元叁角肆分"},
+        {"12.505", "壹拾贰元伍角零分"},
+        {"12.5", "壹拾贰元伍角"},
+        {"-1234.56", "负壹仟贰佰叁拾肆元伍角陆分"},
+        {"-3", "负叁元"},
+        {"7.04", "柒元肆分"},
+        {"99999999.99", "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
+        // Nine digits and more: a 亿 group, no digit dropped; an all-zero 万 group writes no 万.
+        {"100000000", "壹亿元"},
+        {"100000001", "壹亿零壹元"},
+        {"100010000", "壹亿零壹万元"},
+        {"123456789", "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元"},
+        {"-123456789.5", "负壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元伍角"},
+        {"1234567890123", "壹万贰仟叁佰肆拾伍亿陆仟柒佰捌拾玖万零壹佰贰拾叁元"},
+    };
+    for (const auto& r : rows) QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]);
+}
+
+void tst_currency::capital()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, words);
+    Currency c;
+    QVERIFY(Currency::parse(amount, &c));
+    QCOMPARE(MoneyToCapital(c), words);
+}
+
+void tst_currency::digitToCapital()
+{
+    const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    for (int d = 0; d <= 9; ++d) QCOMPARE(DigitToCapital(d), QString(numerals[d]));
+    QCOMPARE(DigitToCapital(-1), QString());
+    QCOMPARE(DigitToCapital(10), QString());
 }
 
 QTEST_APPLESS_MAIN(tst_currency)

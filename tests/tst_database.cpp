@@ -61,20 +61,6 @@ qint64 countOf(const QString& table)
     return rs ? rs->toInt(QStringLiteral("N")) : -1;
 }
 
-// A second connection to the database behind gConnection.
-std::unique_ptr<Connection> secondConnection(Engine engine)
-{
-    DbError e;
-    if (engine == Engine::SQLite) {
-        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");   // the file behind the connection
-        if (!rs) return nullptr;
-        return SqlCipherConnection::open(rs->text(QStringLiteral("file")), TestDb::sqlitePassword(), &e);
-    }
-    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
-    if (!rs) return nullptr;
-    return OdbcConnection::open(TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
-}
-
 }  // namespace
 
 class tst_database : public QObject {
@@ -199,7 +185,7 @@ void tst_database::ownKeysUnderTwoConnections()
 {
     QFETCH(Engine, engine);
     DORVEX_USE_DB(engine);
-    std::unique_ptr<Connection> other = secondConnection(engine);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
     QVERIFY(other);
     auto insertOn = [](Connection* c, const QString& who) {
         QString error;

@@ -70,19 +70,6 @@ QStringList expand(const QStringList& lines)
     return out;
 }
 
-std::unique_ptr<Connection> secondConnection(Engine engine)
-{
-    DbError e;
-    if (engine == Engine::SQLite) {
-        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");
-        if (!rs) return nullptr;
-        return SqlCipherConnection::open(rs->text(QStringLiteral("file")), TestDb::sqlitePassword(), &e);
-    }
-    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
-    if (!rs) return nullptr;
-    return OdbcConnection::open(TestDb::postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
-}
-
 void addEngines()
 {
     QTest::addColumn<Engine>("engine");
@@ -298,7 +285,7 @@ void tst_sale_save::twoConnectionsSaveAtOnce()
     DORVEX_USE_DB(engine);
     if (engine == Engine::SQLite) QSKIP("the standard edition's file has one writer at a time");
     F = seedSaleFixture();
-    std::unique_ptr<Connection> other = secondConnection(engine);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
     QVERIFY(other);
     qint64 otherId = -1;
     // While this save holds its transaction, another workstation stores a whole order.

@@ -2,6 +2,7 @@
 
 #include "OdbcConnection.h"
 #include "SqlCipherConnection.h"
+#include "mDatabase.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -170,6 +171,19 @@ bool use(Engine engine, QString* error)
     if (!c) return false;
     gConnection = std::move(c);
     return true;
+}
+
+std::unique_ptr<Connection> secondConnection(Engine engine)
+{
+    DbError e;
+    if (engine == Engine::SQLite) {
+        RecordSetPtr rs = OpenRecordset("PRAGMA database_list");   // the file behind the connection
+        if (!rs) return nullptr;
+        return SqlCipherConnection::open(rs->text(QStringLiteral("file")), sqlitePassword(), &e);
+    }
+    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
+    if (!rs) return nullptr;
+    return OdbcConnection::open(postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
 }
 
 }  // namespace TestDb

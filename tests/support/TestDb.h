@@ -27,6 +27,9 @@ std::unique_ptr<Connection> create(Engine engine, QString* error = nullptr);
 // The same, installed as gConnection. Returns false on failure.
 bool use(Engine engine, QString* error = nullptr);
 
+// Another connection to the database behind gConnection (as a second workstation has); nullptr on failure.
+std::unique_ptr<Connection> secondConnection(Engine engine);
+
 }  // namespace TestDb
 
 // In a test function: installs a fresh database of the engine as gConnection, skipping (or failing, when

@@ -1,0 +1,168 @@
+#include "DayClosing.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
+#include "core/InputCheck.h"
+#include "core/mDatabase.h"
+#include "platform/MsgBox.h"
+#include <QDate>
+#include <QInputDialog>
+
+namespace {
+
+std::function<void(int)>& StepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+const char* const kUndelivered = " FinishFlag='0' AND (TotalAmount-OutAmount)>0 AND CreateDate<=?";
+const char* const kSettled =
+    " FinishFlag='0' AND (TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0 AND CreateDate<=?";
+
+qint64 Count(const char* condition, const QDate& cutOff, bool* ok)
+{
+    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='0' AND ") +
+                                            QLatin1String(condition) + QStringLiteral(" AND CreateDate<=?"),
+                                        {cutOff}));
+    *ok = rs != nullptr;
+    return rs ? rs->toInt(QStringLiteral("TotalRows")) : 0;
+}
+
+void ShowFailure(const QString& reason)
+{
+    MsgBox::Show(QStringLiteral("结帐时出现系统错误，结帐失败:") + reason, MsgBox::Critical, QStringLiteral("错误"));
+}
+
+// Runs the statements of the closing inside the open transaction; the number of orders booked, or -1
+// (a statement's own box has been shown, or *failure says why).
+qint64 Book(const QDate& cutOff, QString* failure)
+{
+    auto step = [](int n) {
+        if (StepHook()) StepHook()(n);
+    };
+    // Drop the orders not fully delivered, lines first.
+    if (!ExecuteSQL(Sql(QStringLiteral("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE") +
+                            QLatin1String(kUndelivered) + QStringLiteral(")"),
+                        {cutOff})))
+        return -1;
+    step(1);
+    if (!ExecuteSQL(Sql(QStringLiteral("DELETE FROM Sale WHERE") + QLatin1String(kUndelivered), {cutOff}))) return -1;
+    step(2);
+
+    // The documents written below all have keys above every key visible now.
+    RecordSetPtr last = OpenRecordset(Sql("SELECT max(ID) AS LastID FROM Store"));
+    if (!last) return -1;
+    const qint64 before = last->toInt(QStringLiteral("LastID"));
+
+    // One generated issue document per settled order, in order number order.
+    qint64 documents = 0;
+    if (!ExecuteSQL(Sql(QStringLiteral("INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail,UserID,"
+                                       "HandInput,Direction,FinishFlag,StationID) "
+                                       "SELECT CAST(ID AS VARCHAR(20)),CreateDate,TotalAmount,TotalMoney,?,?,'0','1','1',"
+                                       "StationID FROM Sale WHERE") +
+                            QLatin1String(kSettled) + QStringLiteral(" ORDER BY ID"),
+                        {QStringLiteral("根据销售单自动生成"), qint64(gCurrentUserID), cutOff}),
+                    &documents))
+        return -1;
+    step(3);
+    // Their lines, each document found from its own side: the documents just written (generated, above the
+    // keys seen before) whose order is one being booked now. A document another closing wrote meanwhile
+    // belongs to an order already booked and is not matched.
+    if (!ExecuteSQL(Sql(QStringLiteral("INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) "
+                                       "SELECT Store.ID,Sale_Detail.ProductID,Sale_Detail.Price,Sale_Detail.MyAmount,"
+                                       "Sale_Detail.MyMoney FROM Store, Sale, Sale_Detail "
+                                       "WHERE Store.ID>? AND Store.HandInput='0' AND Store.Direction='1' "
+                                       "AND Sale.ID=CAST(Store.PaperID AS INTEGER) AND Sale.FinishFlag='0' "
+                                       "AND (Sale.TotalMoney-Sale.InMoney)=0 AND (Sale.TotalContainer-Sale.InContainer)=0 "
+                                       "AND Sale.CreateDate<=? AND Sale_Detail.SaleID=Sale.ID "
+                                       "AND (Sale_Detail.IsContainer<>'1' OR Sale_Detail.IsContainer IS NULL)"),
+                        {before, cutOff})))
+        return -1;
+    step(4);
+    qint64 booked = 0;
+    if (!ExecuteSQL(Sql(QStringLiteral("UPDATE Sale SET FinishFlag='1' WHERE") + QLatin1String(kSettled), {cutOff}),
+                    &booked))
+        return -1;
+    step(5);
+    if (booked != documents) {
+        // Another workstation booked some of these orders meanwhile.
+        *failure = QStringLiteral("单据已在其他工作站入帐（写入%1张出库单，入帐%2张销售单）").arg(documents).arg(booked);
+        return -1;
+    }
+    // Every stock document becomes booked (only those not booked yet are rewritten).
+    if (!ExecuteSQL(Sql("UPDATE Store SET FinishFlag='1' WHERE FinishFlag<>'1' OR FinishFlag IS NULL"))) return -1;
+    step(6);
+    return booked;
+}
+
+}  // namespace
+
+void SetDayClosingStepHook(std::function<void(int)> hook) { StepHook() = std::move(hook); }
+
+int RunDayClosing()
+{
+    if (!HasRight(RightFinish)) {
+        ShowNoRight();
+        return -1;
+    }
+    QInputDialog input;
+    input.setObjectName(QStringLiteral("InputBox"));
+    input.setWindowTitle(QStringLiteral("日期"));
+    input.setLabelText(QStringLiteral("请输入入帐单据的最后截止日期："));
+    input.setInputMode(QInputDialog::TextInput);
+    input.setTextValue(DateToMdyText(QDate::currentDate()));
+    if (Modal::Exec(&input) != QDialog::Accepted) return -1;
+    const QString typed = input.textValue();
+    if (typed.isEmpty()) return -1;
+    const QDate cutOff = ParseInputDate(typed);
+    if (!cutOff.isValid()) {
+        CheckInput(typed, 2);   // the date message; nothing changes
+        return -1;
+    }
+
+    if (MsgBox::Show(QStringLiteral("你确认要将") + typed + QStringLiteral("之前的所有单据吗，结转后的单据将不能修改？"),
+                     MsgBox::YesNo, MsgBox::Question, QStringLiteral("结帐")) != MsgBox::IdYes)
+        return -1;
+
+    const struct {
+        const char* condition;
+        const char* before;
+        const char* after;
+    } warnings[] = {
+        {"(TotalAmount-OutAmount>0)", "系统发现有", "张未出库或未完全出库的单据，如果确认要结帐，这些单据将被删除。继续吗？"},
+        {"(TotalMoney-InMoney>0)", "系统发现有", "张欠费的单据，这些单据将不会被结转入库，继续吗？"},
+        {"(TotalContainer-InContainer>0)", "系统发现有", "张欠瓶的单据，这些单据将不会被结转入库，继续吗？"},
+    };
+    for (const auto& w : warnings) {
+        bool ok = false;
+        const qint64 n = Count(w.condition, cutOff, &ok);
+        if (!ok) return -1;
+        if (n > 0 && MsgBox::Show(QString::fromUtf8(w.before) + QString::number(n) + QString::fromUtf8(w.after),
+                                  MsgBox::YesNo, MsgBox::Critical, QStringLiteral("继续")) != MsgBox::IdYes)
+            return -1;
+    }
+    // The last question comes before the transaction begins, so that no transaction waits on the operator.
+    if (MsgBox::Show(QStringLiteral("系统准备结转本期单据，请再次确认是否要结帐？"), MsgBox::YesNo, MsgBox::Question,
+                     QStringLiteral("确认")) != MsgBox::IdYes)
+        return -1;
+
+    if (!gConnection->BeginTrans()) {
+        ShowFailure(QStringLiteral("无法开始事务"));
+        return -1;
+    }
+    QString failure;
+    const qint64 booked = Book(cutOff, &failure);
+    if (booked < 0) {
+        if (gConnection->inTransaction()) gConnection->RollbackTrans();
+        if (!failure.isEmpty()) ShowFailure(failure);
+        return -1;
+    }
+    if (!gConnection->CommitTrans()) {
+        if (gConnection->inTransaction()) gConnection->RollbackTrans();
+        ShowFailure(QStringLiteral("提交事务失败"));
+        return -1;
+    }
+    MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),
+                 MsgBox::Information, QStringLiteral("提示"));
+    return int(booked);
+}
