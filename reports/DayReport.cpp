@@ -114,12 +114,14 @@ bool BuildDayReport(const QDate& day, qint64 station, DayReportTable* table,
                      &bottlesOwed))
         return fail();
 
-    // Stock documents up to the day, booked or not, receipts and issues in one pass.
+    // Stock documents up to the day, booked or not, receipts and issues in one pass. The lines are read in
+    // table order, each with its document by key: the day is usually recent, so nearly every document is in
+    // the range, and walking the date index to reach them would cost more than the scan.
     {
         RecordSetPtr rs = OpenRecordset(
             Sql("SELECT Store_Detail.ProductID AS ID, Store.Direction AS Direction, "
                 "SUM(Store_Detail.MyAmount) AS ProductAmount, SUM(Store_Detail.MyMoney) AS ProductMoney "
-                "FROM Store, Store_Detail WHERE Store.ID=Store_Detail.StoreID AND Store.Direction IN ('0','1') "
+                "FROM Store_Detail CROSS JOIN Store WHERE Store.ID=Store_Detail.StoreID AND Store.Direction IN ('0','1') "
                 "AND Store.CreateDate<=? AND Store.StationID=? GROUP BY Store_Detail.ProductID, Store.Direction",
                 {day, station}));
         if (!rs) return fail();
