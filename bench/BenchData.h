@@ -22,6 +22,22 @@ inline bool exec(sqlite3* db, const char* sql)
     return false;
 }
 
+// Resident ("VmRSS:") or peak resident ("VmHWM:") memory of the process, in MB.
+inline double statusMB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+// Starts the peak resident figure afresh.
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 inline QString addressOf(int n) { return QStringLiteral("幸福路%1号").arg(n); }
 inline QString phoneOf(int n) { return QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')); }
 
@@ -100,23 +116,6 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, int customers, int orde
     sqlite3_finalize(sale);
     sqlite3_finalize(line);
     return ok;
-}
-
-// Resident ("VmRSS:") or peak resident ("VmHWM:") memory of the process, in MB.
-inline double statusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts the peak resident memory afresh.
-inline void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 }  // namespace BenchData

@@ -35,7 +35,6 @@ bool populate(sqlite3* db)
     std::mt19937 rng(5);
     exec(db, "BEGIN");
     if (!BenchData::insertCustomers(db, kCustomers)) return false;
-
     if (!BenchData::insertOrders(db, rng, kCustomers, kOrders, kOpen, 0, true)) return false;
     return exec(db, "COMMIT") && exec(db, "ANALYZE");
 }

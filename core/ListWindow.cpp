@@ -87,7 +87,16 @@ bool ListWindow::moveCloneToCurrent() { return moveCloneTo(dbgMain->Bookmark());
 void ListWindow::SetMyDBGrid()
 {
     ListGridStyle::apply(dbgMain, mGridCaption, mHeadingLines, mFooter);
-    for (const Column& c : mColumns) dbgMain->addColumn(c.field, c.caption, c.width, c.alignment);
+    for (const Column& c : mColumns) {
+        DataGrid::Column gc;
+        gc.field = c.field;
+        gc.caption = c.caption;
+        gc.width = c.width;
+        gc.alignment = c.alignment;
+        gc.visible = !c.hidden;
+        gc.displayText = c.displayText;
+        dbgMain->addColumn(gc);
+    }
 }
 
 void ListWindow::Form_Load()

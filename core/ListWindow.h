@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QMdiSubWindow;
@@ -48,6 +49,9 @@ public:
         int width = 1000;           // twips
         Qt::Alignment alignment = Qt::AlignLeft;
         QString sortField;          // ORDER BY expression of a heading click; empty: the column does not sort
+        bool hidden = false;        // laid out (its value readable, as the key of column 0) but not shown
+        // The text shown and printed for a cell, given its value; unset: the value as stored.
+        std::function<QString(const QVariant& value)> displayText;
     };
 
     // windowName is the object name and the name given to SetToolBar; title the window caption.

@@ -1,5 +1,6 @@
 #include "frmCustomer.h"
 
+#include "MasterEditor.h"
 #include "core/Edition.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
@@ -118,13 +119,7 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
 
 bool frmCustomer::Form_Load()
 {
-    cmbStation->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    }
-    cmbStation->hide();
-    lblStation->hide();
+    LoadStationChoice(cmbStation, lblStation);
 
     if (mActionType == 2) {
         RecordSetPtr rs = OpenRecordset(Sql("Select * from Customer where ID=?", {qint64(mCurID)}));

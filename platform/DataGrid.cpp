@@ -208,8 +208,11 @@ public:
         if (!idx.isValid()) return {};
         const int row = idx.row(), col = idx.column();
         switch (role) {
-        case Qt::DisplayRole:
-            return formatValue(sourceValue(row, col), mGrid->mColumns[size_t(col)].numberFormat);
+        case Qt::DisplayRole: {
+            const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+            if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
+            return formatValue(sourceValue(row, col), c.numberFormat);
+        }
         case Qt::EditRole:
             return sourceValue(row, col, Qt::EditRole);
         case Qt::TextAlignmentRole:
@@ -221,8 +224,14 @@ public:
             if (c.isValid()) return c;
             return sourceValue(row, col, role);
         }
-        case Qt::FontRole:
+        case Qt::FontRole: {
+            if (style(row).strikeOut) {
+                QFont f = mGrid->font();
+                f.setStrikeOut(true);
+                return f;
+            }
             return sourceValue(row, col, role);
+        }
         default:
             return {};
         }

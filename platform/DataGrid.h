@@ -77,11 +77,14 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft;
         bool visible = true;
         QString numberFormat;   // "0", "0.00", "#,##0.00" for numbers; a QDate/QDateTime pattern for dates
+        // When set, the text shown and printed for a cell, given the cell's value (numberFormat then unused).
+        std::function<QString(const QVariant& value)> displayText;
     };
 
     struct RowStyle {
         QColor foreground;   // invalid: the grid's own
         QColor background;
+        bool strikeOut = false;   // the row's text struck through, on screen and on paper
     };
     // Asked for each row as it is drawn or printed, with the row's bookmark.
     using RowStyleFunc = std::function<void(int bookmark, RowStyle& style)>;

@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "MsgBox.h"
 #include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPageSetupDialog>
@@ -38,7 +39,7 @@ const QColor kLine(128, 128, 128);
 struct GridPrinter::Layout {
     double scale = 1;                  // device pixels per unit
     QSizeF page;                       // paintable area, units
-    QFont headerFont, footerFont, gridFont, boldFont;
+    QFont headerFont, footerFont, gridFont, boldFont, struckFont;
     double headerH = 0, footerH = 0;   // page header / footer bands, units
     double gridScale = 1;              // columns shrunk to the page width
     double captionH = 0, headingH = 0, rowH = 0;
@@ -78,9 +79,14 @@ GridPrinter::Layout GridPrinter::layout(QPrinter* printer) const
     L.page = QSizeF(paint.width() / L.scale, paint.height() / L.scale);
     L.headerFont = unitFont(info.PageHeaderFont);
     L.footerFont = unitFont(info.PageFooterFont);
+    // The grid's text is drawn in the one family the font resolves to: every text of a page keeps its font
+    // with it in a preview, and a list of fallback families would be kept a million times over.
     L.gridFont = unitFont(mGrid.font());
+    L.gridFont.setFamilies({QFontInfo(L.gridFont).family()});
     L.boldFont = L.gridFont;
     L.boldFont.setBold(true);
+    L.struckFont = L.gridFont;
+    L.struckFont.setStrikeOut(true);
     if (!info.PageHeader.isEmpty()) L.headerH = QFontMetricsF(L.headerFont).height() * 1.6;
     if (!info.PageFooter.isEmpty()) L.footerH = QFontMetricsF(L.footerFont).height() * 1.6;
 
@@ -206,26 +212,68 @@ void GridPrinter::paintPage(QPainter& p, const Layout& L, int page) const
         });
         y += L.headingH;
     }
+    // The rows: one background per row, texts placed without the layout engine, and the rules of all rows
+    // drawn at once, so a page of a long list stays cheap to lay out and small to keep in a preview.
     QAbstractItemModel* m = mGrid.displayModel();
+    const QFontMetricsF gridMetrics(L.gridFont), boldMetrics(L.boldFont);
+    QVector<QLineF> rules;
+    const double rowsTop = y;
+    enum { None, Plain, Struck, Bold } current = None;
+    auto cellText = [&](const QFontMetricsF& fm, double left, double top, double width, int align, const QString& s,
+                        const QColor& color) {
+        if (s.isEmpty()) return;
+        const double room = width - 6;
+        QString shown = s;
+        double advance = fm.horizontalAdvance(shown);
+        if (advance > room) {
+            shown = fm.elidedText(s, Qt::ElideRight, room);
+            advance = fm.horizontalAdvance(shown);
+        }
+        double x = left + 3;
+        if (align & Qt::AlignRight) x = left + width - 3 - advance;
+        else if (align & Qt::AlignHCenter) x = left + (width - advance) / 2;
+        const double baseline = top + (L.rowH - fm.height()) / 2 + fm.ascent();
+        p.setPen(color);
+        p.drawText(QPointF(x, baseline), shown);
+    };
     for (int row = start; row < end; ++row) {
-        if (row < L.rows) {
-            p.setFont(L.gridFont);
-            const DataGrid::RowStyle st = mGrid.rowStyle(row);
-            cells(y, L.rowH, [&](int col, const QRectF& r) {
+        const bool footerLine = row >= L.rows;
+        DataGrid::RowStyle st;
+        if (!footerLine) st = mGrid.rowStyle(row);
+        const QColor back = footerLine ? kFooterBack : st.background;
+        if (back.isValid()) p.fillRect(QRectF(0, y, totalW, L.rowH), back);
+        const auto want = footerLine ? Bold : st.strikeOut ? Struck : Plain;
+        if (want != current) {
+            p.setFont(want == Bold ? L.boldFont : want == Struck ? L.struckFont : L.gridFont);
+            current = want;
+        }
+        const QFontMetricsF& fm = footerLine ? boldMetrics : gridMetrics;
+        const QColor color = !footerLine && st.foreground.isValid() ? st.foreground : QColor(Qt::black);
+        double x = 0;
+        for (size_t i = 0; i < L.cols.size(); ++i) {
+            const int col = L.cols[i];
+            if (footerLine) {
+                cellText(fm, x, y, L.widths[i], int(mGrid.column(col).alignment), mGrid.footerText(col), color);
+            } else {
                 const QModelIndex idx = m->index(row, col);
-                if (st.background.isValid()) p.fillRect(r, st.background);
-                const int align = m->data(idx, Qt::TextAlignmentRole).toInt();
-                text(r, align, m->data(idx, Qt::DisplayRole).toString(),
-                     st.foreground.isValid() ? st.foreground : QColor(Qt::black));
-            });
-        } else {
-            p.setFont(L.boldFont);
-            cells(y, L.rowH, [&](int col, const QRectF& r) {
-                p.fillRect(r, kFooterBack);
-                text(r, int(mGrid.column(col).alignment | Qt::AlignVCenter), mGrid.footerText(col), Qt::black);
-            });
+                cellText(fm, x, y, L.widths[i], m->data(idx, Qt::TextAlignmentRole).toInt(),
+                         m->data(idx, Qt::DisplayRole).toString(), color);
+            }
+            x += L.widths[i];
         }
         y += L.rowH;
+        rules.append(QLineF(0, y, totalW, y));
+    }
+    if (end > start) {
+        rules.append(QLineF(0, rowsTop, totalW, rowsTop));
+        double x = 0;
+        rules.append(QLineF(0, rowsTop, 0, y));
+        for (double w : L.widths) {
+            x += w;
+            rules.append(QLineF(x, rowsTop, x, y));
+        }
+        p.setPen(line);
+        p.drawLines(rules);
     }
     p.restore();
 }

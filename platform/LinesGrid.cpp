@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -20,12 +21,22 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     };
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cells.size(); }
+    // The array's rows, and the empty new-row line below them when the operator may add rows.
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : cells.size() + (mGrid->mAllowAddNew ? 1 : 0);
+    }
+    bool isNewRow(int row) const { return row == cells.size(); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown; }
 
     QVariant data(const QModelIndex& idx, int role) const override
     {
         if (!idx.isValid()) return {};
+        if (isNewRow(idx.row())) {
+            if (role == Qt::BackgroundRole) return data(index(0, idx.column()), role);
+            if (role == Qt::TextAlignmentRole) return int(columns[idx.column()].alignment);
+            return {};
+        }
         const QString& v = cells[idx.row()][idx.column()];
         const ColumnInfo& c = columns[idx.column()];
         switch (role) {
@@ -42,7 +53,7 @@ public:
     {
         if (role != Qt::DisplayRole) return {};
         if (o == Qt::Horizontal) return section < columns.size() ? columns[section].heading : QVariant();
-        return section + 1;
+        return isNewRow(section) ? QVariant(QStringLiteral("*")) : QVariant(section + 1);
     }
 
     Qt::ItemFlags flags(const QModelIndex& idx) const override
@@ -55,7 +66,42 @@ public:
     bool setData(const QModelIndex& idx, const QVariant& value, int role) override
     {
         if (!idx.isValid() || role != Qt::EditRole) return false;
+        if (isNewRow(idx.row())) {
+            // A value typed into the new-row line appends a row; a refused value takes it away again.
+            const QString text = value.toString();
+            if (text.isEmpty()) return false;
+            const int row = cells.size();
+            appendRow();
+            if (mGrid->enterCell(row, idx.column(), text)) return true;
+            removeRowAt(row);
+            return false;
+        }
         return mGrid->enterCell(idx.row(), idx.column(), value.toString());
+    }
+
+    void appendRow()
+    {
+        const int row = cells.size();
+        beginInsertRows({}, row, row);
+        cells.push_back(QStringList(QVector<QString>(arrayColumns)));
+        endInsertRows();
+    }
+    void removeRowAt(int row)
+    {
+        beginRemoveRows({}, row, row);
+        cells.removeAt(row);
+        endRemoveRows();
+    }
+    void resize(int rows)
+    {
+        beginResetModel();
+        cells.resize(qMax(0, rows), QStringList(QVector<QString>(arrayColumns)));
+        endResetModel();
+    }
+    void newRowLineChanged()
+    {
+        beginResetModel();
+        endResetModel();
     }
 
     void changed(int row) { emit dataChanged(index(row, 0), index(row, shown - 1)); }
@@ -130,6 +176,11 @@ LinesGrid::LinesGrid(QWidget* parent) : QTableView(parent), mModel(new LinesGrid
     setModel(mModel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // A click on a row header picks the row (for Delete) and makes it current.
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
+        setCurrentIndex(mModel->index(row, qMax(0, currentIndex().column())));
+        mPickedRow = row < rows() ? row : -1;
+    });
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(true);
 }
@@ -140,6 +191,43 @@ void LinesGrid::setShape(int rows, int arrayColumns, int shownColumns)
 }
 
 int LinesGrid::rows() const { return mModel->cells.size(); }
+
+void LinesGrid::setRows(int rows) { mModel->resize(rows); }
+
+void LinesGrid::setAllowAddNew(bool on)
+{
+    if (mAllowAddNew == on) return;
+    mAllowAddNew = on;
+    mModel->newRowLineChanged();
+}
+
+bool LinesGrid::deleteRow(int row)
+{
+    if (!mAllowDelete || row < 0 || row >= rows()) return false;
+    if (state() == QAbstractItemView::EditingState) closePersistentEditor(currentIndex());
+    const int col = qMax(0, currentIndex().column());
+    mModel->removeRowAt(row);
+    emit rowDeleted(row);
+    const int next = qMin(row, mModel->rowCount() - 1);
+    if (next >= 0) setCurrentIndex(mModel->index(next, col));
+    return true;
+}
+
+void LinesGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (mAllowDelete && event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        // Rows picked by their row headers go with Delete; the current row with Ctrl+Delete.
+        const int row = currentIndex().row();
+        const bool picked = row == mPickedRow || (event->modifiers() & Qt::ControlModifier);
+        if (picked && row >= 0 && row < rows()) {
+            mPickedRow = -1;
+            deleteRow(row);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
 int LinesGrid::arrayColumns() const { return mModel->arrayColumns; }
 
 void LinesGrid::setColumn(int col, const QString& heading, bool editable, int width)

@@ -1,7 +1,9 @@
 #pragma once
-// An editable grid over an in-memory array of text cells with a fixed number of rows: rows are never added
-// or removed. Every typed or picked value passes a check before it is accepted; a column may offer a
-// drop-down of choices and may have its shown text computed from its value.
+// An editable grid over an in-memory array of text cells. The array has a fixed number of rows unless the
+// grid lets the operator add rows (an empty new-row line below the last row: a value entered there appends a
+// row) and delete them (Ctrl+Delete on the current row, or Delete after a click on the row's header).
+// Every typed or picked value passes a check before it is accepted; a column may offer a drop-down of
+// choices and may have its shown text computed from its value.
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
@@ -19,6 +21,16 @@ public:
     void setShape(int rows, int arrayColumns, int shownColumns);
     int rows() const;
     int arrayColumns() const;
+    // Gives the array this many rows: rows below are dropped, new rows are empty, the others kept.
+    void setRows(int rows);
+
+    // Whether the operator may append rows (the new-row line) and delete rows.
+    void setAllowAddNew(bool on);
+    bool allowAddNew() const { return mAllowAddNew; }
+    void setAllowDelete(bool on) { mAllowDelete = on; }
+    bool allowDelete() const { return mAllowDelete; }
+    // Deletes a row of the array as the operator does (only when deleting is allowed); rowDeleted follows.
+    bool deleteRow(int row);
 
     void setColumn(int col, const QString& heading, bool editable, int width = -1);
     QString heading(int col) const;
@@ -50,6 +62,11 @@ public:
 
 signals:
     void afterColUpdate(int row, int col);
+    // A row was deleted by the operator (its cells are gone; the rows below moved up).
+    void rowDeleted(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class LinesGridModel;
@@ -57,4 +74,7 @@ private:
     int mDropDownCol = -1;
     QStringList mChoiceHeadings;
     QVector<QStringList> mChoices;
+    bool mAllowAddNew = false;
+    bool mAllowDelete = false;
+    int mPickedRow = -1;   // the row whose header was clicked last
 };

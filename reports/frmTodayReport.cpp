@@ -6,6 +6,8 @@
 #include "core/PrintSetup.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
+#include <QMdiSubWindow>
+#include <QTimer>
 
 frmTodayReport::frmTodayReport(QWidget* parent)
     : ListWindow(QStringLiteral("frmTodayReport"), QStringLiteral("实时盘点"), parent)
@@ -43,6 +45,16 @@ void frmTodayReport::Form_Load()
     mDialog->xayReport->reload();
     dbgMain->setModel(mDialog->xayReport);
     SetMyDBGrid();
+    // In the main window the dialog opens once the window is on the screen and the active child, so that
+    // its closing hands the focus back to this window (not to the one behind, which would close it).
+    if (subWindow())
+        QTimer::singleShot(0, this, &frmTodayReport::AskDate);
+    else
+        AskDate();
+}
+
+void frmTodayReport::AskDate()
+{
     Modal::Exec(mDialog);
     SetMyDBGrid();
 }

@@ -34,6 +34,8 @@ protected:
     void SetMyDBGrid() override;
 
 private:
+    // The date dialog, then the grid laid out for what it set.
+    void AskDate();
     void printReport(bool preview);
     QString stationName() const;
 

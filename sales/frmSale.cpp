@@ -1,5 +1,6 @@
 #include "frmSale.h"
 
+#include "ProductLines.h"
 #include "SaleOrder.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
@@ -83,9 +84,7 @@ namespace {
 
 const QString kError = QStringLiteral("错误");
 const QColor kReadOnlyGrey(0xE0, 0xE0, 0xE0);
-constexpr int kRows = 3, kArrayCols = 7, kShownCols = 6;
-// Prices beyond this cannot be multiplied by a line quantity within the stored amount's range.
-const Currency kMaxPrice = Currency::fromInt(1000000000);
+constexpr int kRows = 3;
 
 void critical(const QString& text, const QString& title = kError)
 {
@@ -152,6 +151,8 @@ frmSale::frmSale(QWidget* parent) : QDialog(parent)
     resize(640, 470);
 }
 
+frmSale::~frmSale() = default;
+
 void frmSale::buildControls()
 {
     tabMain = named(new QTabWidget(this), "tabMain");
@@ -196,6 +197,9 @@ void frmSale::buildControls()
 
     // Lines.
     dbgDetail = named(new LinesGrid(page), "dbgDetail");
+    mLines = std::make_unique<ProductLines>(
+        dbgDetail, ProductLines::QuantityRange{SaleStore::MinLineQuantity, SaleStore::MaxLineQuantity,
+                                               QStringLiteral("商品数量超出允许范围（-32768 至 32767）！")});
 
     // Totals: the due values in bold red, the settled values beside them; the program alone fills them.
     auto total = [page](const char* name, bool due) {
@@ -380,29 +384,12 @@ bool frmSale::Form_Load()
     cmbStation->hide();
     lblStation->hide();
 
-    // Lines grid.
-    dbgDetail->setShape(kRows, kArrayCols, kShownCols);
-    dbgDetail->setColumn(0, QStringLiteral("产品编号"), true, 70);
-    dbgDetail->setColumn(1, QStringLiteral("名称"), false, 150);
-    dbgDetail->setColumn(2, QStringLiteral("规格"), false, 70);
-    dbgDetail->setColumn(3, QStringLiteral("单价"), true, 80);
-    dbgDetail->setColumn(4, QStringLiteral("数量"), true, 70);
-    dbgDetail->setColumn(5, QStringLiteral("金额"), false, 100);
-    const QColor tip = QToolTip::palette().color(QPalette::ToolTipBase);
-    for (int c : {1, 2, 5}) dbgDetail->setColumnBackground(c, tip);
-    for (int c : {3, 4, 5}) dbgDetail->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    dbgDetail->setCustomDisplay(5, true);
+    // Lines grid and the product list.
+    mLines->SetUp(kRows);
+    dbgDetail->setColumnAlignment(ProductLines::ColQuantity, Qt::AlignRight | Qt::AlignVCenter);
     clearHistory();
 
-    // Products, delivery men, the address list.
-    QVector<QStringList> products;
-    if (RecordSetPtr rs = OpenRecordset(Sql("Select * from Product where Status='1' order by ID")))
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            products.push_back({rs->text(QStringLiteral("ID")), rs->text(QStringLiteral("Name")),
-                                rs->text(QStringLiteral("Unit")), rs->amount(QStringLiteral("Price")).toString()});
-    dbgDetail->setDropDown(0, {QStringLiteral("产品编号"), QStringLiteral("产品名称"), QStringLiteral("单位"),
-                               QStringLiteral("价格")},
-                           products);
+    // Delivery men, the address list.
     {
         const QSignalBlocker block(cmbSender);
         cmbSender->clear();
@@ -826,101 +813,37 @@ void frmSale::btnAddCustomer_Click()
 
 bool frmSale::FillProductInfoByID(const QString& id)
 {
-    const int row = mCurRow;
-    if (id.trimmed().isEmpty()) {
-        for (int c = 1; c <= 5; ++c) dbgDetail->setCell(row, c, QString());
-        return true;
-    }
-    qint64 productId = 0;
-    if (!ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &productId)
-        || !NumberValue(id).isWhole())
-        return false;
-    RecordSetPtr rs = OpenRecordset(Sql("select * from Product where Status='1' and ID=?", {productId}));
-    if (!rs || rs->isEOF()) return false;
-    const QString price = rs->amount(QStringLiteral("Price")).toString();
-    dbgDetail->setCell(row, 1, rs->text(QStringLiteral("Name")));
-    dbgDetail->setCell(row, 2, rs->text(QStringLiteral("Unit")));
-    dbgDetail->setCell(row, 3, price);
-    dbgDetail->setCell(row, 4, QStringLiteral("1"));
-    dbgDetail->setCell(row, 5, price);
-    return true;
+    return mLines->FillProductInfoByID(mCurRow, id);
 }
 
 bool frmSale::dbgDetail_BeforeColUpdate(int row, int col, const QString& text)
 {
     mCurRow = row;
-    switch (col) {
-    case 0:
-        if (text.isEmpty()) {
-            for (int c = 0; c <= 5; ++c) dbgDetail->setCell(row, c, QString());
-            return true;
-        }
-        if (FillProductInfoByID(text)) return true;
-        critical(QStringLiteral("产品编号不存在或已被禁用，请重新输入!"), QStringLiteral("商品编号"));
-        return false;
-    case 3: {
-        Currency v;
-        if (!ParseNumber(text, &v) || v.isZero()) {
-            critical(QStringLiteral("商品价格必须为数字，且不能为0！"), QStringLiteral("价格"));
-            return false;
-        }
-        if (v > kMaxPrice || v < -kMaxPrice) {
-            critical(QStringLiteral("商品价格超出允许范围！"), QStringLiteral("价格"));
-            return false;
-        }
-        return true;
-    }
-    case 4: {
-        Currency v;
-        if (!ParseNumber(text, &v) || v.isZero()) {
-            critical(QStringLiteral("商品数量必须为数字，且不能为0！"), QStringLiteral("数量"));
-            return false;
-        }
-        const qint64 q = SaleStore::LineQuantity(v);
-        if (q < SaleStore::MinLineQuantity || q > SaleStore::MaxLineQuantity) {
-            critical(QStringLiteral("商品数量超出允许范围（-32768 至 32767）！"), QStringLiteral("数量"));
-            return false;
-        }
-        return true;
-    }
-    default: return true;
-    }
+    return mLines->BeforeColUpdate(row, col, text);
 }
 
 void frmSale::dbgDetail_AfterColUpdate(int row, int)
 {
-    if (!dbgDetail->cell(row, 0).isEmpty())
-        dbgDetail->setCell(row, 5, (NumberValue(dbgDetail->cell(row, 4)) * NumberValue(dbgDetail->cell(row, 3))).toString());
+    mLines->AfterColUpdate(row);
     SumArray();
 }
 
 QString frmSale::dbgDetail_FormatText(int col, const QString& value) const
 {
-    if (col != 5) return value;
-    const Currency v = NumberValue(value);
-    if (v <= Currency()) return QStringLiteral("0");
-    QString text = v.toFixed(2, true);
-    if (text.startsWith(QLatin1String("0."))) text.remove(0, 1);   // no leading zero: ￥.50
-    return QStringLiteral("￥") + text;
+    return ProductLines::FormatText(col, value);
 }
 
 void frmSale::SumArray()
 {
-    bool anyLine = false;
-    qint64 quantity = 0, bottles = 0;
-    Currency money;
-    for (int r = 0; r < kRows; ++r) {
-        const QString id = dbgDetail->cell(r, 0).trimmed();
-        if (id.isEmpty()) continue;
-        anyLine = true;
-        const qint64 q = SaleStore::LineQuantity(NumberValue(dbgDetail->cell(r, 4)));
-        quantity += q;
-        money += NumberValue(dbgDetail->cell(r, 5));
-        qint64 productId = 0;
-        if (!ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &productId)) continue;
+    const ProductLines::Totals totals = mLines->Sum();
+    const bool anyLine = totals.anyLine;
+    const qint64 quantity = totals.quantity;
+    const Currency money = totals.money;
+    qint64 bottles = 0;
+    for (const ProductLines::Line& l : mLines->Lines()) {
         RecordSetPtr rs = OpenRecordset(
-            Sql("select ID from Product where IsContainer='0' and ContainerID<>0 and ID=?", {productId}));
-        if (rs && !rs->isEOF()) bottles += q;
+            Sql("select ID from Product where IsContainer='0' and ContainerID<>0 and ID=?", {l.productId}));
+        if (rs && !rs->isEOF()) bottles += l.wholeQuantity;
     }
     txtTotalAmount->setText(anyLine ? QString::number(quantity) : QString());
     txtTotalMoney->setText(anyLine ? money.toString() : QString());
@@ -1028,14 +951,12 @@ bool frmSale::btnSave_Click()
     order.detail = txtDetail->toPlainText();
     order.createDate = ParseInputDate(txtCreateDate->text());
     order.stationId = mStationID;
-    for (int r = 0; r < kRows; ++r) {
-        const QString id = dbgDetail->cell(r, 0).trimmed();
-        if (id.isEmpty()) continue;
+    for (const ProductLines::Line& l : mLines->Lines()) {
         SaleLine line;
-        ParseWhole(id, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &line.productId);
-        line.price = NumberValue(dbgDetail->cell(r, 3));
-        line.quantity = NumberValue(dbgDetail->cell(r, 4));
-        line.money = NumberValue(dbgDetail->cell(r, 5));
+        line.productId = l.productId;
+        line.price = l.price;
+        line.quantity = l.quantity;
+        line.money = l.money;
         order.lines.push_back(line);
     }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class LinesGrid;
+class ProductLines;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +46,7 @@ public:
     static frmSale* existing();
 
     explicit frmSale(QWidget* parent = nullptr);
+    ~frmSale() override;
 
     int mActionType = 1;   // 0 view, 1 new order, 2 modify the order mCurID
     long mCurID = 0;       // the order shown; after a new order's save, that order's ID
@@ -156,6 +158,7 @@ private:
     bool settledNotAbove(QLineEdit* done, QLineEdit* due, const QString& message);
     bool checksBeforeSave();
 
+    std::unique_ptr<ProductLines> mLines;   // the product lines of dbgDetail
     bool mAutoOutAmount = false;
     bool mAutoInMoney = false;
     bool mAutoInContainer = false;

@@ -1,5 +1,6 @@
 #include "frmSaleAdmin.h"
 
+#include "OpenDocuments.h"
 #include "core/Globals.h"
 #include "core/MainWindow.h"
 #include "core/mDatabase.h"
@@ -131,28 +132,10 @@ void frmSaleAdmin::DeleteAll()
         return;
     }
 
-    if (!gConnection || !gConnection->BeginTrans()) {
-        deleteFailed();
-        return;
-    }
-    // The open orders are first marked inside the transaction, so that exactly these orders lose their lines
-    // and their rows, also while other workstations save or book orders. The mark never outlives the
-    // transaction.
-    const Sql steps[] = {
-        Sql("UPDATE Sale SET FinishFlag='D' WHERE FinishFlag='0'"),
-        Sql("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE FinishFlag='D')"),
-        Sql("DELETE FROM Sale WHERE FinishFlag='D'"),
-    };
-    for (const Sql& step : steps) {
-        if (!ExecuteSQL(step)) {   // ExecuteSQL has shown the database's error
-            gConnection->RollbackTrans();
-            return;
-        }
-    }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        deleteFailed();
-        return;
+    switch (DeleteOpenDocuments({QStringLiteral("Sale"), QStringLiteral("Sale_Detail"), QStringLiteral("SaleID")})) {
+    case DeleteOutcome::Deleted: break;
+    case DeleteOutcome::StatementFailed: return;
+    case DeleteOutcome::TransactionFailed: deleteFailed(); return;
     }
     DataRefresh();
 }

@@ -1,7 +1,11 @@
 #include "WindowTable.h"
 #include "frmMain.h"
 #include "frmSystemSetup.h"
+#include "core/CommandState.h"
+#include "core/Globals.h"
 #include "core/frmChangePwd.h"
+#include "masterdata/MasterListDialog.h"
+#include "masterdata/frmCustomerAdmin.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/DailyLedgers.h"
@@ -10,6 +14,7 @@
 #include "sales/frmSale.h"
 #include "sales/frmSaleFilter.h"
 #include "sales/frmSalePrintSetup.h"
+#include "sales/frmStoreAdmin.h"
 
 namespace {
 
@@ -23,6 +28,27 @@ const WindowCommand kWindowCommands[] = {
     {"tlMoneyAdmin", [](frmMain& main) { main.ShowChild(frmMoneyAdmin::instance(), true); }},
     {"tlAmountAdmin", [](frmMain& main) { main.ShowChild(frmAmountAdmin::instance(), true); }},
     {"tlContainerAdmin", [](frmMain& main) { main.ShowChild(frmContainerAdmin::instance(), true); }},
+    {"tlProductAdmin",
+     [](frmMain& main) {
+         frmProductAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlSenderAdmin",
+     [](frmMain& main) {
+         frmSenderAdmin dlg(&main);
+         Modal::Exec(&dlg);
+     }},
+    {"tlUserAdmin",
+     [](frmMain& main) {
+         {
+             frmUserAdmin dlg(&main);
+             Modal::Exec(&dlg);
+         }
+         // Rights taken from the operator in the list act at once; rights given wait for the next start.
+         ApplyUserRights(gCurrentUserID);
+     }},
+    {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
+    {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };

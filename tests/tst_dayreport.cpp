@@ -829,10 +829,13 @@ void tst_DayReport::commandsReachIt()
         return 0;
     });
     main->acbMain_ToolClick(QStringLiteral("tlTodayReport"));
+    QTRY_COMPARE(dialogs, 1);   // the dialog opens once the window is up
     QWidget* child = main->activeChild();
     QVERIFY(child);
     QCOMPARE(child->objectName(), QStringLiteral("frmTodayReport"));
+    QTest::qWait(50);
     QCOMPARE(dialogs, 1);
+    QCOMPARE(main->activeChild(), child);
     // tlFinish calls the closing on it: Cancel in the input box ends it at once.
     MsgBox::startRecording();
     Modal::setHandler([&](QWidget* dlg) { return qobject_cast<QInputDialog*>(dlg) ? int(QDialog::Rejected) : 0; });

@@ -125,6 +125,7 @@ private slots:
     void operationsByName();
     void rowMovesAtBothEnds();
     void saleAdminCommand();
+    void storeAdminCommand();
     void printSetupFallback_data();
     void printSetupFallback();
     void dialogs();
@@ -286,8 +287,8 @@ void TestMainWindow::noChildWindowDoesNothing_data()
     QTest::addColumn<QString>("tool");
     for (const char* t : {"tlAdd", "tlEdit", "tlDel", "tlDelAll", "tlRefresh", "tlFilter", "tlPrintSale", "tlFinish",
                           "tlPrintPreview", "tlPrint", "tlInMoney", "tlOutAllContainer", "tlFirst", "tlPrevious",
-                          "tlNext", "tlLast", "tlSaleAdmin", "tlChart", "tlMoneyAdmin", "tlStoreAdmin",
-                          "mnuDayReport", "mnuHistoryCall", "tlAbout", "tlSysReset", "tlUserAdmin", "tlHelp",
+                          "tlNext", "tlLast", "tlSaleAdmin", "tlChart", "tlMoneyAdmin",
+                          "mnuDayReport", "mnuHistoryCall", "tlAbout", "tlSysReset", "tlHelp",
                           "tlCascade", "tlTileVertical", "tlArrangeIcons", "TLADD", "tlUnknown", ""})
         QTest::newRow(t) << QString(t);
 }
@@ -373,6 +374,21 @@ void TestMainWindow::saleAdminCommand()
     QVERIFY(Bar().Click("barNavChild", "tlSaleAdmin"));
     QVERIFY(!Main()->OpenChild("frmMoneyAdmin"));
     QCOMPARE(Main()->activeChild(), ledger);
+}
+
+// "手工库存调整" shows the stock document list as a maximised child window.
+void TestMainWindow::storeAdminCommand()
+{
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    QVERIFY(Bar().Click("popDaily", "tlStoreAdmin"));
+    QWidget* list = Main()->activeChild();
+    QVERIFY(list);
+    QCOMPARE(list->objectName(), QStringLiteral("frmStoreAdmin"));
+    QMdiSubWindow* sub = Main()->mdiArea()->activeSubWindow();
+    QVERIFY(sub->isMaximized());
+    QCOMPARE(list->windowTitle(), QStringLiteral("库存管理"));
+    QVERIFY(MsgBox::recorded().empty());
+    list->setParent(nullptr);   // the list lives for the run; only its frame goes with the test's windows
 }
 
 void TestMainWindow::arrangements()

@@ -1,0 +1,168 @@
+#include "MasterEditor.h"
+
+#include "core/InputCheck.h"
+#include "core/mDatabase.h"
+#include "platform/MsgBox.h"
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+MasterEditor::MasterEditor(const QString& objectName, const QString& caption, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    tabMain = new QTabWidget(this);
+    tabMain->setObjectName(QStringLiteral("tabMain"));
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setDefault(true);
+    btnExit = new QPushButton(QStringLiteral("退出"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setAutoDefault(false);
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
+    connect(btnExit, &QPushButton::clicked, this, &MasterEditor::btnExit_Click);
+}
+
+QWidget* MasterEditor::addPage(const QString& caption)
+{
+    auto* page = new QWidget(tabMain);
+    tabMain->addTab(page, caption);
+    return page;
+}
+
+QPlainTextEdit* MasterEditor::makeDetailBox(QWidget* parent)
+{
+    txtDetail = new QPlainTextEdit(parent);
+    txtDetail->setObjectName(QStringLiteral("txtDetail"));
+    txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDetail->setTabChangesFocus(true);
+    txtDetail->installEventFilter(this);
+    return txtDetail;
+}
+
+void MasterEditor::finishLayout(QLayout* belowTabs)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabMain);
+    if (belowTabs) lay->addLayout(belowTabs);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MasterEditor::ShowModal()
+{
+    if (Form_Load()) Modal::Exec(this);
+}
+
+void MasterEditor::btnExit_Click() { reject(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// The amount box
+
+void MasterEditor::setAmountBox(QLineEdit* box)
+{
+    mAmountBox = box;
+    box->setText(QStringLiteral("0"));
+    box->installEventFilter(this);
+}
+
+bool MasterEditor::amountValid()
+{
+    if (!mAmountBox) return true;
+    if (mAmountBox->text().trimmed().isEmpty()) {
+        mAmountBox->setText(QStringLiteral("0"));
+        return true;
+    }
+    if (CheckInput(mAmountBox->text().trimmed(), 1)) return true;
+    mAmountBox->setFocus();
+    return false;
+}
+
+Currency MasterEditor::amountValue() const { return mAmountBox ? NumberValue(mAmountBox->text()) : Currency(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// The hidden station
+
+void LoadStationChoice(QComboBox* combo, QLabel* label)
+{
+    combo->clear();
+    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
+            combo->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
+    }
+    combo->hide();
+    label->hide();
+}
+
+void MasterEditor::loadStations(QComboBox* combo, QLabel* label)
+{
+    mStationCombo = combo;
+    LoadStationChoice(combo, label);
+}
+
+void MasterEditor::setStation(qint64 id)
+{
+    mStationID = id;
+    if (mStationCombo) mStationCombo->setCurrentIndex(mStationCombo->findData(id));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Transactions
+
+bool MasterEditor::beginTrans()
+{
+    if (gConnection && gConnection->isOpen() && gConnection->BeginTrans()) return true;
+    ShowDbError(true, QStringLiteral("无法开始事务。"));
+    return false;
+}
+
+bool MasterEditor::commitTrans()
+{
+    if (gConnection->CommitTrans()) return true;
+    rollbackTrans();
+    ShowDbError(true, QStringLiteral("无法提交事务。"));
+    return false;
+}
+
+void MasterEditor::rollbackTrans()
+{
+    if (gConnection && gConnection->inTransaction()) gConnection->RollbackTrans();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool MasterEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtDetail && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The remarks box takes no line breaks: Enter presses the default button, as in every other box.
+            if (btnSave->isEnabled()) btnSave->click();
+            return true;
+        }
+    }
+    if (watched == mAmountBox && event->type() == QEvent::FocusOut && isVisible()) {
+        // A message box or a context menu opening over the window does not leave the box.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && mAmountBox->isEnabled()) {
+            QLineEdit* box = mAmountBox;
+            if (box->text().trimmed().isEmpty()) box->setText(QStringLiteral("0"));
+            else if (!CheckInput(box->text().trimmed(), 1)) QTimer::singleShot(0, box, [box] { box->setFocus(); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
