@@ -22,6 +22,8 @@ public:
     virtual bool isClosing() const = 0;
     // The command bar acbMain.
     virtual CommandBar* commandBar() const = 0;
+    // Ends the program at once, as the exit command does; nothing is written.
+    virtual void EndProgram() = 0;
 
 protected:
     ~IMainWindow() = default;

@@ -206,6 +206,17 @@ void RecordColumn::pushDateTime(const QDateTime& v)
     mNull.push_back(false);
 }
 
+void RecordColumn::pushDateTime(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid()) { pushNull(); return; }
+    if (fits(Kind::DateTime)) {
+        mInts.push_back(date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay());
+        mNull.push_back(false);
+        return;
+    }
+    pushDateTime(QDateTime(date, time));
+}
+
 bool RecordColumn::appendChars(const char16_t* s, int len)
 {
     // Called with the column in Text kind, before mNull is extended for the new row.

@@ -133,6 +133,9 @@ public:
     void pushText(const QString& v);     // equal consecutive texts share one string
     void pushDate(const QDate& v);
     void pushDateTime(const QDateTime& v);
+    // The same from its date and time, without building a QDateTime in local time (which asks the system
+    // for the time zone at every row).
+    void pushDateTime(const QDate& date, const QTime& time);
     void push(const QVariant& v);         // any of the above by the variant's type
     void pushUtf8(const char* s, int len); // text in UTF-8 (the engines' own buffers)
     void pushText(const char16_t* s, int len);

@@ -3,9 +3,12 @@
 #include "frmSystemSetup.h"
 #include "core/CommandState.h"
 #include "core/Globals.h"
+#include "core/ResetSystem.h"
+#include "core/frmAbout.h"
 #include "core/frmChangePwd.h"
 #include "masterdata/MasterListDialog.h"
 #include "masterdata/frmCustomerAdmin.h"
+#include "telephony/frmHistoryCall.h"
 #include "reports/frmTodayReport.h"
 #include "platform/MsgBox.h"
 #include "sales/DailyLedgers.h"
@@ -49,6 +52,9 @@ const WindowCommand kWindowCommands[] = {
      }},
     {"tlCustomerAdmin", [](frmMain& main) { main.ShowChild(frmCustomerAdmin::instance(), true); }},
     {"tlStoreAdmin", [](frmMain& main) { main.ShowChild(frmStoreAdmin::instance(), true); }},
+    {"mnuHistoryCall", [](frmMain& main) { main.ShowChild(frmHistoryCall::instance(), true); }},
+    {"tlSysReset", [](frmMain&) { ResetSystem(); }},
+    {"tlAbout", [](frmMain&) { ShowAbout(); }},
     {"tlTodayReport", [](frmMain& main) { main.ShowChild(frmTodayReport::instance()); }},
     {"tlSalePrintSetup", [](frmMain&) { ShowSalePrintSetup(); }},
 };

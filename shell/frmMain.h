@@ -82,7 +82,7 @@ private:
     void OpenWindow(const QString& command);
 public:
     // Ends the program at once (the exit command, the close box); nothing is written.
-    void EndProgram();
+    void EndProgram() override;
 private:
     // Makes the front-most child window on the screen the active one (after the active one closed).
     void ActivateTopChild();

@@ -81,7 +81,9 @@ QString Sequence(const QString& band)
 void DeleteChildren()
 {
     for (QMdiSubWindow* sub : Main()->mdiArea()->subWindowList()) {
-        if (sub->widget() && sub->widget()->inherits("frmSaleAdmin")) continue;   // the run's one ledger
+        // The run's one ledger and one call log.
+        if (sub->widget() && (sub->widget()->inherits("frmSaleAdmin") || sub->widget()->inherits("frmHistoryCall")))
+            continue;
         delete sub;
     }
 }
@@ -129,10 +131,12 @@ private slots:
     void printSetupFallback_data();
     void printSetupFallback();
     void dialogs();
+    void callLogCommand();
     void showNavigator();
     void setPrintInfoSettings();
     void setPrintInfoFooterOnPaper();
     void exitAndClose();
+    void resetEndsProgram();
     void loadSequence();
     void arrangements();
 };
@@ -288,7 +292,7 @@ void TestMainWindow::noChildWindowDoesNothing_data()
     for (const char* t : {"tlAdd", "tlEdit", "tlDel", "tlDelAll", "tlRefresh", "tlFilter", "tlPrintSale", "tlFinish",
                           "tlPrintPreview", "tlPrint", "tlInMoney", "tlOutAllContainer", "tlFirst", "tlPrevious",
                           "tlNext", "tlLast", "tlSaleAdmin", "tlChart", "tlMoneyAdmin",
-                          "mnuDayReport", "mnuHistoryCall", "tlAbout", "tlSysReset", "tlHelp",
+                          "mnuDayReport", "tlHelp",
                           "tlCascade", "tlTileVertical", "tlArrangeIcons", "TLADD", "tlUnknown", ""})
         QTest::newRow(t) << QString(t);
 }
@@ -457,9 +461,30 @@ void TestMainWindow::dialogs()
     });
     Main()->acbMain_ToolClick("tlChangePwd");
     Main()->acbMain_ToolClick("tlSysConfigure");
-    QCOMPARE(shown, (QStringList{"frmChangePwd", "frmSystemSetup"}));
+    Main()->acbMain_ToolClick("tlAbout");
+    QCOMPARE(shown, (QStringList{"frmChangePwd", "frmSystemSetup", "frmAbout"}));
+    // The reset asks first; No leaves everything as it was.
+    MsgBox::startRecording([](const MsgBox::Shown&) { return MsgBox::IdNo; });
+    Main()->acbMain_ToolClick("tlSysReset");
+    QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    QCOMPARE(MsgBox::recorded()[0].title, QStringLiteral("初始化"));
+    QVERIFY(!Main()->isClosing());
     // The settings dialog is the one the main window keeps (its line object is the main window's).
     QCOMPARE(Main()->SystemSetup()->parentWidget(), Main());
+}
+
+// "客户来电记录" shows the run's one call log maximised; choosing it again only brings it to the front.
+void TestMainWindow::callLogCommand()
+{
+    Main()->acbMain_ToolClick("mnuHistoryCall");
+    auto* log = Main()->activeChild();
+    QVERIFY(log && log->inherits("frmHistoryCall"));
+    QVERIFY(log->parentWidget()->isMaximized());
+    Main()->acbMain_ToolClick("mnuHistoryCall");
+    QCOMPARE(Main()->activeChild(), log);
+    QCOMPARE(Main()->mdiArea()->subWindowList().count(log->parentWidget()), 1);
+    QVERIFY(MsgBox::recorded().empty());
+    Main()->CloseChild(log);
 }
 
 void TestMainWindow::showNavigator()
@@ -544,6 +569,21 @@ void TestMainWindow::exitAndClose()
     QCOMPARE(ended, 2);
     QCOMPARE(modals, 0);
     QVERIFY(MsgBox::recorded().empty());
+    frmMain::setExitHook(nullptr);
+}
+
+// "重新启用系统" confirmed twice ends the program through the main window's exit path, once.
+void TestMainWindow::resetEndsProgram()
+{
+    int ended = 0;
+    frmMain::setExitHook([&] { ++ended; });
+    ExecuteSQL(Sql("insert into Product(name,unit,detail,price) values ('纯净水','桶','',12)"));
+    QVERIFY(Bar().Click("popFile", "tlSysReset"));   // recorded boxes answer Yes
+    QCOMPARE(ended, 1);
+    QCOMPARE(MsgBox::recorded().size(), size_t(3));
+    QCOMPARE(MsgBox::recorded()[2].title, QStringLiteral("退出"));
+    RecordSetPtr rs = OpenRecordset(Sql("select count(*) as n from Product"));
+    QCOMPARE(rs->toInt("n"), 0);
     frmMain::setExitHook(nullptr);
 }
 

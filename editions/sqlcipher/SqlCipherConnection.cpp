@@ -291,7 +291,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
                         QTime tm;
                         const bool hasTime = parseIsoTime(t + 10, len - 10, &tm);
                         if (kinds[size_t(i)] == DeclKind::Date && !hasTime) col.pushDate(d);
-                        else col.pushDateTime(QDateTime(d, hasTime ? tm : QTime(0, 0)));
+                        else col.pushDateTime(d, hasTime ? tm : QTime(0, 0));
                         continue;
                     }
                 }
