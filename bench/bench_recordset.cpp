@@ -102,7 +102,16 @@ void BM_BareOdbc_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(static_cast<OdbcConnection*>(gPostgres.get())->connectionName(), false);
+    // A QODBC connection of its own to the same database.
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-qodbc"), false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench-qodbc"));
+        db.setDatabaseName(TestDb::postgresConnectionString(gPostgresDb));
+    }
+    if (!db.isOpen() && !db.open()) {
+        state.SkipWithError("QODBC cannot connect");
+        return;
+    }
     int rows = 0;
     for (auto _ : state) {
         QSqlQuery q(db);

@@ -2,6 +2,49 @@
 
 std::unique_ptr<Connection> gConnection;
 
+bool Connection::BeginTrans()
+{
+    if (mTransaction == Transaction::Aborted) mTransaction = Transaction::None;   // its owner forgot to end it
+    if (inTransaction() || !beginTransaction()) return false;
+    mTransaction = Transaction::Open;
+    return true;
+}
+
+bool Connection::CommitTrans()
+{
+    if (mTransaction != Transaction::Open) return false;
+    if (commitTransaction()) {
+        mTransaction = Transaction::None;
+        return true;
+    }
+    return false;
+}
+
+bool Connection::RollbackTrans()
+{
+    switch (mTransaction) {
+    case Transaction::None:
+        return false;
+    case Transaction::Aborted:
+        mTransaction = Transaction::None;
+        return true;
+    case Transaction::Open:
+        break;
+    }
+    // Whatever the engine answers, the transaction is over for its owner: a failed rollback means the
+    // connection is gone, and the server drops the transaction with it.
+    const bool ok = rollbackTransaction();
+    mTransaction = Transaction::None;
+    return ok;
+}
+
+void Connection::AbortTransaction()
+{
+    if (mTransaction != Transaction::Open) return;
+    rollbackTransaction();
+    mTransaction = Transaction::Aborted;
+}
+
 QString Dialect::concat(const QString& a, const QString& b) const
 {
     if (mEngine == Engine::SQLServer) return QStringLiteral("(%1 + %2)").arg(a, b);

@@ -47,10 +47,30 @@ public:
     // connection's row). On failure: -1 and *error set.
     virtual qint64 insert(const Sql& sql, QString* error) = 0;
 
-    virtual bool BeginTrans() = 0;
-    virtual bool CommitTrans() = 0;
-    virtual bool RollbackTrans() = 0;
-    virtual bool inTransaction() const = 0;
+    // Transactions. A statement that fails inside a transaction has the database layer roll it back at once
+    // (AbortTransaction), before any message waits for the operator, so that nothing stays locked meanwhile.
+    // The transaction then counts as open but aborted until its owner ends it: RollbackTrans only clears it,
+    // CommitTrans fails, and statements run in it fail without reaching the database.
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool inTransaction() const { return mTransaction != Transaction::None; }
+    bool transactionAborted() const { return mTransaction == Transaction::Aborted; }
+    void AbortTransaction();
+
+protected:
+    virtual bool beginTransaction() = 0;
+    virtual bool commitTransaction() = 0;
+    virtual bool rollbackTransaction() = 0;
+    // The engine lost the transaction by itself (the connection to the server broke).
+    void transactionLost()
+    {
+        if (mTransaction == Transaction::Open) mTransaction = Transaction::Aborted;
+    }
+
+private:
+    enum class Transaction { None, Open, Aborted };
+    Transaction mTransaction = Transaction::None;
 };
 
 // The connection of the running program; set at start-up (tests set it to their fixture).

@@ -716,27 +716,29 @@ bool RecordSet::Update()
         sql += fieldName(cols[k]) + QStringLiteral("=");
         sql.bind(mPending.value(cols[k]));
     }
-    const int idCol = fieldIndex(QStringLiteral("ID"));
-    if (idCol >= 0) {
-        sql += " WHERE ID=";
-        sql.bind(mTable->columns[size_t(idCol)].at(row));
-    } else {
-        // A table without a key: the row is the one holding all the values as they were read.
-        for (int c = 0; c < fieldCount(); ++c) {
-            sql += c == 0 ? " WHERE " : " AND ";
-            const RecordColumn& col = mTable->columns[size_t(c)];
-            if (col.isNull(row)) {
-                sql += col.name() + QStringLiteral(" IS NULL");
-            } else {
-                sql += col.name() + QStringLiteral("=");
-                sql.bind(col.at(row));
-            }
+    // Optimistic locking: the row is the one that still holds every value as it was read, so a row that
+    // another workstation has changed (or deleted) since is not overwritten.
+    for (int c = 0; c < fieldCount(); ++c) {
+        sql += c == 0 ? " WHERE " : " AND ";
+        const RecordColumn& col = mTable->columns[size_t(c)];
+        if (col.isNull(row)) {
+            sql += col.name() + QStringLiteral(" IS NULL");
+            continue;
         }
+        sql += col.name() + QStringLiteral("=");
+        QVariant read = col.at(row);
+        // Amounts come back as binary fractions; compared as the exact decimal the column holds.
+        if (col.kind() == RecordColumn::Kind::Double) {
+            bool ok = false;
+            const Currency exact = Currency::fromVariant(read, &ok);
+            if (ok) read = exact.toVariant();
+        }
+        sql.bind(read);
     }
     qint64 changed = 0;
     if (!ExecuteSQLOn(mTable->connection, sql, &changed)) return false;
     if (changed == 0) {
-        ShowDbError(true, QStringLiteral("要更新的行已不存在或已被其他用户修改。"));
+        ShowDbError(true, QStringLiteral("要更新的行已不存在或已被其他用户修改。"), mTable->connection);
         return false;
     }
     for (int c : cols) mTable->columns[size_t(c)].set(row, mPending.value(c));

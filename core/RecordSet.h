@@ -1,8 +1,9 @@
 #pragma once
 // In-memory result of a query (client-side cursor): field names looked up without regard to letter case,
 // the rows in compact column storage, an exact count, a current position with BOF/EOF, bookmarks,
-// a filter and clones that share the rows. Writing a field and calling Update() becomes
-// "UPDATE <table> SET <field>=? ... WHERE ID=?" on the connection the set came from.
+// a filter and clones that share the rows. Writing a field and calling Update() becomes an
+// "UPDATE <table> SET <field>=? ... WHERE <every field read>=<its value as read>" on the connection the set
+// came from: a row that another workstation has changed since it was read is not overwritten.
 #include "Currency.h"
 #include <QDate>
 #include <QDateTime>

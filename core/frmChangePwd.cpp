@@ -1,6 +1,7 @@
 #include "frmChangePwd.h"
 #include "Globals.h"
 #include "platform/MsgBox.h"
+#include "platform/PasswordBox.h"
 #include "Password.h"
 #include "mDatabase.h"
 
@@ -22,13 +23,13 @@ frmChangePwd::frmChangePwd(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     txtPassword1 = new QLineEdit(this);
     txtPassword1->setObjectName(QStringLiteral("txtPassword1"));
-    txtPassword1->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(txtPassword1);
     txtPassword1->setMaxLength(20);
     Label2 = new QLabel(QStringLiteral("重输入新密码："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     txtPassword2 = new QLineEdit(this);
     txtPassword2->setObjectName(QStringLiteral("txtPassword2"));
-    txtPassword2->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(txtPassword2);
     txtPassword2->setMaxLength(20);
 
     btnOk = new QPushButton(QStringLiteral("确认"), this);

@@ -1,5 +1,6 @@
 #include "frmLogin.h"
 #include "platform/MsgBox.h"
+#include "platform/PasswordBox.h"
 #include "Password.h"
 #include "mDatabase.h"
 
@@ -58,7 +59,7 @@ frmLogin::frmLogin(QWidget* parent)
     lblLabels[1]->setObjectName(QStringLiteral("lblLabels(1)"));
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(txtPassword);
     txtPassword->setMaxLength(std::numeric_limits<int>::max());
 
     cmdOK = new QPushButton(QStringLiteral("确认"), this);

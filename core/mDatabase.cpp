@@ -28,8 +28,15 @@ QVariant firstValue(const Sql& sql)
 
 }  // namespace
 
-void ShowDbError(bool write, const QString& error)
+void ShowDbError(bool write, const QString& error, Connection* connection)
 {
+    // Nothing may stay locked while the box waits for the operator: a transaction in progress is rolled back
+    // first. A failure inside a transaction is the failure of a save, whatever statement it was.
+    if (!connection) connection = gConnection.get();
+    if (connection && connection->inTransaction()) {
+        connection->AbortTransaction();
+        write = true;
+    }
     const QString prefix = write ? QStringLiteral("更新数据库时出现系统错误，错误信息：")
                                  : QStringLiteral("读取数据库时出现系统错误，错误信息：");
     MsgBox::Show(prefix + error, MsgBox::Critical, QStringLiteral("系统错误"));
@@ -43,9 +50,10 @@ bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
         ShowDbError(true, kNoConnection);
         return false;
     }
+    if (c->transactionAborted()) return false;   // its failure has been shown
     QString error;
     if (!c->execute(sql, &error, rowsAffected)) {
-        ShowDbError(true, error);
+        ShowDbError(true, error, c);
         return false;
     }
     return true;
@@ -63,9 +71,10 @@ qint64 ExecuteInsert(const Sql& sql)
         ShowDbError(true, kNoConnection);
         return -1;
     }
+    if (c->transactionAborted()) return -1;
     QString error;
     const qint64 id = c->insert(sql, &error);
-    if (id < 0) ShowDbError(true, error);
+    if (id < 0) ShowDbError(true, error, c);
     return id;
 }
 
@@ -76,10 +85,11 @@ RecordSetPtr OpenRecordset(const Sql& sql)
         ShowDbError(false, kNoConnection);
         return nullptr;
     }
+    if (c->transactionAborted()) return nullptr;
     QString error;
     std::shared_ptr<RecordTable> table = c->query(sql, &error);
     if (!table) {
-        ShowDbError(false, error);
+        ShowDbError(false, error, c);
         return nullptr;
     }
     table->connection = c;

@@ -9,8 +9,11 @@
 bool ExecuteSQL(const Sql& sql, qint64* rowsAffected = nullptr);
 // The same on a given connection (a record set writes through the connection it was read from).
 bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected = nullptr);
-// Shows the write-error (write true) or read-error box of the helpers with this error text.
-void ShowDbError(bool write, const QString& error);
+// Shows the write-error (write true) or read-error box of the helpers with this error text. When the
+// connection (gConnection by default) is inside a transaction, the transaction is rolled back before the box
+// shows (its owner's RollbackTrans then only ends it), and the box is the write-error box: every helper
+// reports its failures this way, so no transaction ever waits on the operator.
+void ShowDbError(bool write, const QString& error, Connection* connection = nullptr);
 // Runs an insert and returns the key of the row it inserted, or -1 after the write-error box.
 qint64 ExecuteInsert(const Sql& sql);
 // Opens a query as a record set; nullptr after "读取数据库时出现系统错误，错误信息：" + the error, titled "系统错误".

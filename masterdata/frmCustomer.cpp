@@ -1,12 +1,15 @@
 #include "frmCustomer.h"
 
 #include "MasterEditor.h"
+#include "core/CustomerAddress.h"
 #include "core/Edition.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
 #include "core/frmPickDate.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlace.h"
+#include <QShowEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -46,7 +49,8 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCustomer"));
     setWindowTitle(QStringLiteral("客户资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);   // no minimise or maximise button
 
     tabMain = named(new QTabWidget(this), "tabMain");
     auto* page = new QWidget(tabMain);
@@ -130,6 +134,7 @@ bool frmCustomer::Form_Load()
         btnDate->setEnabled(false);
         txtAccount->setText(rs->text(QStringLiteral("Account")));
         txtAddress->setText(rs->text(QStringLiteral("Address")));
+        mStoredAddress = NormalizeAddress(txtAddress->text());
         txtName->setText(rs->text(QStringLiteral("Name")));
         txtPhone->setText(rs->text(QStringLiteral("Phone")));
         txtCreateDate->setText(DateToText(rs->value(QStringLiteral("CreateDate")).toDate()));
@@ -143,6 +148,7 @@ bool frmCustomer::Form_Load()
     } else {
         chkAutoID->setChecked(true);
         txtAccount->setEnabled(false);
+        mStoredAddress.clear();
         txtCreateDate->setText(DateToText(QDate::currentDate()));
         cmbCustType->setCurrentIndex(1);
         cmbStation->setProperty("storedStation", qint64(1));
@@ -150,6 +156,12 @@ bool frmCustomer::Form_Load()
         btnSave->setEnabled(false);
     }
     return true;
+}
+
+void frmCustomer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreWindow(this, parentWidget());
 }
 
 void frmCustomer::ShowModal()
@@ -164,8 +176,9 @@ qint64 frmCustomer::stationID() const
 
 void frmCustomer::RefreshSaveButton()
 {
+    // An address of blanks only is no address: it would be stored empty.
     btnSave->setEnabled((chkAutoID->isChecked() || !txtAccount->text().trimmed().isEmpty())
-                        && !txtAddress->text().isEmpty());
+                        && !NormalizeAddress(txtAddress->text()).isEmpty());
 }
 
 void frmCustomer::chkAutoID_Click()
@@ -241,9 +254,9 @@ bool frmCustomer::SaveNew()
         return false;
     }
 
-    const QString address = txtAddress->text();
-    if (!IsUniqueValue(QStringLiteral("Customer"), QStringLiteral("Address"), address, 0)) {
-        MsgBox::Show(QStringLiteral("该地址已经开户了，请检查后再继续！"), MsgBox::Critical, kError);
+    const QString address = NormalizeAddress(txtAddress->text());
+    if (const int use = addressUse(address, 0)) {
+        if (use > 0) addressInUse();
         return false;
     }
     if (!autoID && !IsUniqueValue(QStringLiteral("Customer"), QStringLiteral("Account"), QString::number(account), 1)) {
@@ -251,11 +264,7 @@ bool frmCustomer::SaveNew()
         return false;
     }
 
-    if (!gConnection || !gConnection->BeginTrans()) {
-        MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：无法开始事务。"), MsgBox::Critical,
-                     QStringLiteral("系统错误"));
-        return false;
-    }
+    if (!beginWithAddress(address, 0)) return false;
     const qint64 id = ExecuteInsert(Sql(
         "insert into Customer(Account,Phone,Address,Name,Detail,CreateDate,CustType,Status,StationID) "
         "values (?,?,?,?,?,?,?,?,?)",
@@ -282,14 +291,60 @@ bool frmCustomer::SaveNew()
     return true;
 }
 
+// Opens the save's transaction; when the address becomes the key of the customer (ID; 0 for a new one), first
+// makes sure no other customer has it, under the address lock so that no other workstation can take it meanwhile.
+// False (nothing open, the operator told) when the address is in use or the database fails.
+bool frmCustomer::beginWithAddress(const QString& address, qint64 id)
+{
+    if (!gConnection || !gConnection->BeginTrans()) {
+        MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：无法开始事务。"), MsgBox::Critical,
+                     QStringLiteral("系统错误"));
+        return false;
+    }
+    if (!LockAddress(address)) {
+        gConnection->RollbackTrans();
+        return false;
+    }
+    const int use = addressUse(address, id);
+    if (use == 0) return true;
+    gConnection->RollbackTrans();
+    if (use > 0) addressInUse();
+    return false;
+}
+
+// 0 when no customer but ID has the address, 1 when one has, -1 after the read-error box.
+int frmCustomer::addressUse(const QString& address, qint64 id)
+{
+    RecordSetPtr rs =
+        OpenRecordset(Sql("select ID from Customer where") + AddressEquals(address) + Sql(" and ID<>?", {id}));
+    return !rs ? -1 : rs->isEOF() ? 0 : 1;
+}
+
+void frmCustomer::addressInUse()
+{
+    MsgBox::Show(QStringLiteral("该地址已经开户了，请检查后再继续！"), MsgBox::Critical, kError);
+}
+
 bool frmCustomer::SaveEdit()
 {
+    // An unchanged address is not checked again: customers that already shared it stay editable.
+    const QString address = NormalizeAddress(txtAddress->text());
+    const bool moved = address != mStoredAddress;
+    if (moved && !beginWithAddress(address, mCurID)) return false;
     if (!ExecuteSQL(Sql("update Customer set Address=?, Phone=?, Name=?, Detail=?, CustType=?, StationID=?, "
                         "Status=? where ID=?",
-                        {txtAddress->text(), txtPhone->text(), txtName->text().trimmed(), txtDetail->toPlainText(),
+                        {address, txtPhone->text(), txtName->text().trimmed(), txtDetail->toPlainText(),
                          cmbCustType->currentIndex(), stationID(),
-                         chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"), qint64(mCurID)})))
+                         chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"), qint64(mCurID)}))) {
+        if (moved) gConnection->RollbackTrans();
         return false;
+    }
+    if (moved && !gConnection->CommitTrans()) {
+        gConnection->RollbackTrans();
+        ShowDbError(true, QStringLiteral("无法提交事务。"));
+        return false;
+    }
+    mStoredAddress = address;
     accept();
     return true;
 }

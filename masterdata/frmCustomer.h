@@ -49,6 +49,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void RefreshSaveButton();
@@ -56,4 +57,9 @@ private:
     bool SaveNew();
     bool SaveEdit();
     qint64 stationID() const;
+    bool beginWithAddress(const QString& address, qint64 id);
+    int addressUse(const QString& address, qint64 id);
+    void addressInUse();
+
+    QString mStoredAddress;   // the edited customer's address as loaded, normalised
 };

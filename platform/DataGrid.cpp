@@ -304,7 +304,10 @@ protected:
         const int h = viewport()->height();
         if (y >= h) return;
         QPainter p(viewport());
-        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this));
+        // The colour the table rules its rows with (asked without an option, the style answers white).
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
         p.setPen(QColor::fromRgba(gc));
         int right = 0;
         for (int v = 0; v < hh->count(); ++v) {
@@ -343,7 +346,9 @@ protected:
         QFont f = mGrid->font();
         f.setBold(true);
         p.setFont(f);
-        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, mView));
+        QStyleOption option;
+        option.initFrom(mView);
+        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, mView));
         for (int col = 0; col < mGrid->columnCount(); ++col) {
             QRect r = cellRect(col);
             if (r.isEmpty()) continue;
@@ -534,10 +539,32 @@ int DataGrid::columnWidthPixels(int col) const { return mView->columnWidth(col);
 
 int DataGrid::twipsToPixels(int twips) const { return qRound(double(twips) * logicalDpiX() / 1440.0); }
 
+// A width in twips was chosen for a font of other widths: it is the least a column gets. The column is widened
+// so that its heading fits in the heading lines with room for the sort arrow, and, in a column of figures (not
+// left-aligned), so that a figure such as a day's takings fits, in the bold type of the footer.
+int DataGrid::columnPixels(const Column& c) const
+{
+    QHeaderView* hh = mView->horizontalHeader();
+    const QFontMetrics hm(hh->font());
+    const int margin = hh->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
+    const QString caption = c.caption;
+    const int perLine = (int(caption.size()) + mHeadingLines - 1) / mHeadingLines;
+    int text = 0;
+    for (int i = 0; perLine > 0 && i < caption.size(); i += perLine)
+        text = qMax(text, hm.horizontalAdvance(caption.mid(i, perLine)));
+    int w = qMax(twipsToPixels(c.width), text + 16 + 4 * margin + 4);   // 16: the arrow picture
+    if (!(c.alignment & Qt::AlignLeft)) {
+        QFont bold = font();
+        bold.setBold(true);
+        w = qMax(w, QFontMetrics(bold).horizontalAdvance(QStringLiteral("123456.75")) + 8);
+    }
+    return w;
+}
+
 void DataGrid::applyColumnGeometry(int col)
 {
     const Column& c = mColumns[size_t(col)];
-    mView->setColumnWidth(col, twipsToPixels(c.width));
+    mView->setColumnWidth(col, columnPixels(c));
     mView->setColumnHidden(col, !c.visible);
     mFooter->update();
 }
@@ -555,6 +582,7 @@ void DataGrid::setHeadingLines(int lines)
     mHeadingLines = qMax(1, lines);
     QFontMetrics fm(mView->horizontalHeader()->font());
     mView->horizontalHeader()->setMinimumHeight(mHeadingLines * fm.height() + 8);
+    for (int c = 0; c < columnCount(); ++c) applyColumnGeometry(c);
 }
 
 void DataGrid::setHeadingPicture(int col, const QPixmap& picture)

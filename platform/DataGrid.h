@@ -6,7 +6,8 @@
 // Rows: a bookmark is the row's position in the bound model (0-based); -1 means no current row.
 // Fields: a column's field is matched, without regard to letter case, with the model's horizontal header
 // data under DataGrid::FieldNameRole, or else under Qt::DisplayRole; an empty or unknown field shows
-// nothing. Widths are given in twips (1/1440 inch) as the list windows lay them out.
+// nothing. Widths are given in twips (1/1440 inch) as the list windows lay them out; they are a least width:
+// a column is widened to fit its heading and, for figures, a typical amount.
 #include <QColor>
 #include <QFont>
 #include <QPageLayout>
@@ -174,6 +175,7 @@ protected:
 private:
     friend class DataGridModel;
     void applyColumnGeometry(int col);
+    int columnPixels(const Column& c) const;
     void setPosition(int pos);
     void onCurrentChanged();
     void syncScrollBar();

@@ -2,12 +2,14 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 class LinesGridModel : public QAbstractTableModel {
 public:
@@ -16,6 +18,7 @@ public:
     struct ColumnInfo {
         QString heading;
         bool editable = true;
+        bool tabStop = true;
         bool custom = false;
         QColor background;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -124,13 +127,48 @@ private:
     LinesGrid* mGrid;
 };
 
+// Every column's editor: handed to the grid, which takes its Tab and Enter keys. A message box or pop-up
+// opening over the editor does not commit or close it (the check that shows the box is running).
+class LinesGridDelegate : public QStyledItemDelegate {
+public:
+    explicit LinesGridDelegate(LinesGrid* grid) : QStyledItemDelegate(grid), mGrid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = makeEditor(parent, option, index);
+        if (editor) mGrid->adoptEditor(editor);
+        return editor;
+    }
+
+protected:
+    virtual QWidget* makeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (editor && event->type() == QEvent::KeyPress && mGrid->editorKey(editor, static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) return false;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+    LinesGrid* mGrid;
+};
+
 namespace {
 // The drop-down column's editor: an editable combo box whose list shows every column of the choices.
-class DropDownDelegate : public QStyledItemDelegate {
+class DropDownDelegate : public LinesGridDelegate {
 public:
-    DropDownDelegate(LinesGrid* grid) : QStyledItemDelegate(grid), mGrid(grid) {}
+    DropDownDelegate(LinesGrid* grid) : LinesGridDelegate(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+protected:
+    QWidget* makeEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* combo = new QComboBox(parent);
         combo->setObjectName(QStringLiteral("dbdProduct"));
@@ -164,10 +202,8 @@ public:
         if (text != idx.data(Qt::EditRole).toString()) model->setData(idx, text, Qt::EditRole);
     }
 
+public:
     QStringList headings;
-
-private:
-    LinesGrid* mGrid;
 };
 }  // namespace
 
@@ -175,7 +211,12 @@ LinesGrid::LinesGrid(QWidget* parent) : QTableView(parent), mModel(new LinesGrid
 {
     setModel(mModel);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // No editor opens by merely becoming current: the form can place the current cell while another box has
+    // the focus. Typing, F2, a double click or a click on the current cell open it.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(false);
+    setItemDelegate(new LinesGridDelegate(this));
     // A click on a row header picks the row (for Delete) and makes it current.
     connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
         setCurrentIndex(mModel->index(row, qMax(0, currentIndex().column())));
@@ -213,21 +254,6 @@ bool LinesGrid::deleteRow(int row)
     return true;
 }
 
-void LinesGrid::keyPressEvent(QKeyEvent* event)
-{
-    if (mAllowDelete && event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
-        // Rows picked by their row headers go with Delete; the current row with Ctrl+Delete.
-        const int row = currentIndex().row();
-        const bool picked = row == mPickedRow || (event->modifiers() & Qt::ControlModifier);
-        if (picked && row >= 0 && row < rows()) {
-            mPickedRow = -1;
-            deleteRow(row);
-            event->accept();
-            return;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
 int LinesGrid::arrayColumns() const { return mModel->arrayColumns; }
 
 void LinesGrid::setColumn(int col, const QString& heading, bool editable, int width)
@@ -237,6 +263,17 @@ void LinesGrid::setColumn(int col, const QString& heading, bool editable, int wi
     mModel->columns[col].editable = editable;
     emit mModel->headerDataChanged(Qt::Horizontal, col, col);
     if (width > 0) setColumnWidth(col, width);
+}
+
+void LinesGrid::setTabStop(int col, bool on)
+{
+    if (col >= 0 && col < mModel->columns.size()) mModel->columns[col].tabStop = on;
+}
+
+void LinesGrid::setCurrentCell(int row, int col)
+{
+    const QModelIndex idx = mModel->index(row, col);
+    if (idx.isValid()) setCurrentIndex(idx);
 }
 
 QString LinesGrid::heading(int col) const
@@ -301,13 +338,148 @@ void LinesGrid::setDropDown(int col, const QStringList& headings, const QVector<
 bool LinesGrid::enterCell(int row, int col, const QString& text)
 {
     if (row < 0 || row >= rows() || col < 0 || col >= arrayColumns()) return false;
+    mRefused = false;
     if (beforeColUpdate && !beforeColUpdate(row, col, text)) {
-        // Refused: the cell keeps its value and stays the current one.
-        if (col < mModel->shown) setCurrentIndex(mModel->index(row, col));
+        // Refused: the cell keeps its value and stays the current one, its editor open. A key's commit puts
+        // the editor back itself; a commit because the operator clicked elsewhere returns once that click is
+        // done with.
+        mRefused = true;
+        mRefusedRow = row;
+        mRefusedCol = col;
+        if (!mKeyCommit && col < mModel->shown && !mReturnQueued) {
+            mReturnQueued = true;
+            QTimer::singleShot(0, this, &LinesGrid::returnToRefused);
+        }
         return false;
     }
     mModel->cells[row][col] = text;
     mModel->changed(row);
     emit afterColUpdate(row, col);
     return true;
+}
+
+void LinesGrid::returnToRefused()
+{
+    mReturnQueued = false;
+    const QModelIndex idx = mModel->index(mRefusedRow, mRefusedCol);
+    if (!idx.isValid() || !isVisible()) return;
+    setCurrentIndex(idx);
+    setFocus(Qt::OtherFocusReason);
+    edit(idx);
+}
+
+void LinesGrid::adoptEditor(QWidget* editor)
+{
+    mEditor = editor;
+    // An editable combo box types into its line edit, which sees the keys before the combo box does.
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        if (QLineEdit* line = combo->lineEdit()) line->installEventFilter(this);
+    connect(editor, &QObject::destroyed, this, [this, editor] {
+        if (mEditor == editor) mEditor = nullptr;
+    });
+}
+
+bool LinesGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && mEditor && watched != mEditor && watched->parent() == mEditor
+        && editorKey(mEditor, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QTableView::eventFilter(watched, event);
+}
+
+bool LinesGrid::editorKey(QWidget* editor, QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) return false;
+    Move how;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) how = Move::Enter;
+    else if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        how = Move::Backtab;
+    else if (key->key() == Qt::Key_Tab) how = Move::Tab;
+    else return false;
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view()->isVisible()) {
+        if (how == Move::Enter) return false;   // the open list takes its choice first
+        combo->hidePopup();
+    }
+
+    const QModelIndex from = currentIndex();
+    mKeyCommit = true;
+    mRefused = false;
+    commitData(editor);
+    mKeyCommit = false;
+    if (mRefused) {
+        // The editor stays, showing the cell's kept value, all of it selected for the next try.
+        if (QAbstractItemDelegate* d = itemDelegateForIndex(from)) d->setEditorData(editor, from);
+        QWidget* typing = editor->focusProxy() ? editor->focusProxy() : editor;
+        if (auto* line = qobject_cast<QLineEdit*>(typing)) line->selectAll();
+        typing->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    moveFrom(from, how);
+    return true;
+}
+
+bool LinesGrid::isStop(int col, bool forward) const
+{
+    if (col < 0 || col >= mModel->shown) return false;
+    const auto& c = mModel->columns[col];
+    return c.editable && (c.tabStop || !forward);
+}
+
+QModelIndex LinesGrid::nextStop(const QModelIndex& from, bool forward) const
+{
+    const int cols = mModel->shown;
+    int pos = from.isValid() ? from.row() * cols + from.column() : (forward ? -1 : rows() * cols);
+    for (pos += forward ? 1 : -1; pos >= 0 && pos < rows() * cols; pos += forward ? 1 : -1)
+        if (isStop(pos % cols, forward)) return mModel->index(pos / cols, pos % cols);
+    return QModelIndex();
+}
+
+void LinesGrid::moveFrom(const QModelIndex& from, Move how)
+{
+    // A row without its first cell is no line: Tab from there goes on to the controls after the grid, and
+    // Enter stays.
+    const bool emptyLine = from.isValid() && from.column() == 0 && cell(from.row(), 0).trimmed().isEmpty();
+    const QModelIndex to = how != Move::Backtab && emptyLine ? QModelIndex() : nextStop(from, how != Move::Backtab);
+    if (!to.isValid()) {
+        if (how != Move::Enter) QWidget::focusNextPrevChild(how == Move::Tab);
+        else if (from.isValid()) setCurrentIndex(from);
+        return;
+    }
+    setCurrentIndex(to);
+    edit(to);
+}
+
+void LinesGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Enter belongs to the grid, not to the dialog's default button.
+        moveFrom(currentIndex(), Move::Enter);
+        event->accept();
+        return;
+    }
+    if (mAllowDelete && event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        // Rows picked by their row headers go with Delete; the current row with Ctrl+Delete.
+        const int row = currentIndex().row();
+        const bool picked = row == mPickedRow || (event->modifiers() & Qt::ControlModifier);
+        if (picked && row >= 0 && row < rows()) {
+            mPickedRow = -1;
+            deleteRow(row);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool LinesGrid::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab while the grid itself has the focus move between its cells.
+    if (hasFocus() && rows() > 0) {
+        moveFrom(currentIndex(), next ? Move::Tab : Move::Backtab);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }

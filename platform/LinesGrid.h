@@ -4,6 +4,11 @@
 // row) and delete them (Ctrl+Delete on the current row, or Delete after a click on the row's header).
 // Every typed or picked value passes a check before it is accepted; a column may offer a drop-down of
 // choices and may have its shown text computed from its value.
+//
+// Keys: typing starts editing the current cell. Tab and Enter commit the cell and move to the next tab stop
+// (to the right, then the next row's first); Shift+Tab goes back to the previous editable cell. A refused value
+// keeps the cell current with its editor open. Enter never leaves the grid (so it never presses a dialog's
+// default button); Tab leaves it from the last stop, or from a row whose first cell is empty (no more lines).
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
@@ -11,6 +16,8 @@
 #include <functional>
 
 class LinesGridModel;
+class LinesGridDelegate;
+class QKeyEvent;
 
 class LinesGrid : public QTableView {
     Q_OBJECT
@@ -33,6 +40,10 @@ public:
     bool deleteRow(int row);
 
     void setColumn(int col, const QString& heading, bool editable, int width = -1);
+    // Whether Tab and Enter stop at an editable column (they do unless switched off).
+    void setTabStop(int col, bool on);
+    // Makes a cell the current one without opening its editor.
+    void setCurrentCell(int row, int col);
     QString heading(int col) const;
     void setColumnBackground(int col, const QColor& color);
     void setColumnAlignment(int col, Qt::Alignment alignment);
@@ -67,9 +78,26 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class LinesGridModel;
+    friend class LinesGridDelegate;
+    enum class Move { Enter, Tab, Backtab };
+    void adoptEditor(QWidget* editor);
+    // Tab, Shift+Tab or Enter pressed in an open editor: true when the key was taken.
+    bool editorKey(QWidget* editor, QKeyEvent* key);
+    void moveFrom(const QModelIndex& from, Move how);
+    QModelIndex nextStop(const QModelIndex& from, bool forward) const;
+    bool isStop(int col, bool forward) const;
+    void returnToRefused();
+
+    QWidget* mEditor = nullptr;
+    bool mKeyCommit = false;        // a key's commit runs: it handles a refusal itself
+    bool mRefused = false;          // the last entered value was refused
+    int mRefusedRow = -1, mRefusedCol = -1;
+    bool mReturnQueued = false;
     LinesGridModel* mModel = nullptr;
     int mDropDownCol = -1;
     QStringList mChoiceHeadings;

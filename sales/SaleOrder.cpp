@@ -1,5 +1,6 @@
 #include "SaleOrder.h"
 
+#include "core/CustomerAddress.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 
@@ -72,9 +73,13 @@ bool writeLines(qint64 saleId, const SaleOrder& order)
 }
 
 // The customer of a new order: the first (oldest) with the address, any status; created when none has it.
+// The address lock makes the look-up and the creation one step against other workstations: the second of two
+// saves for a new address waits, then finds the customer the first one created.
 qint64 findOrCreateCustomer(const SaleOrder& order, short userId)
 {
-    RecordSetPtr rs = OpenRecordset(Sql("select ID from Customer where Address=? order by ID", {order.address}));
+    const QString address = NormalizeAddress(order.address);
+    if (!LockAddress(address)) return -1;
+    RecordSetPtr rs = OpenRecordset(Sql("select ID from Customer where") + AddressEquals(address) + " order by ID");
     if (!rs) return -1;
     if (!rs->isEOF()) {
         const qint64 id = rs->toInt(QStringLiteral("ID"));
@@ -87,7 +92,7 @@ qint64 findOrCreateCustomer(const SaleOrder& order, short userId)
     const qint64 id = ExecuteInsert(Sql(
         "insert into Customer(Name,Account,Address,Phone,Detail,CustType,Status,UserID,CreateDate,StationID) "
         "values ('',0,?,?,?,0,'1',?,?,?)",
-        {order.address, order.phone, QStringLiteral("系统自动加入用户！"), int(userId), QDate::currentDate(),
+        {address, order.phone, QStringLiteral("系统自动加入用户！"), int(userId), QDate::currentDate(),
          order.stationId}));
     if (id < 0) {
         rollback();

@@ -2,6 +2,7 @@
 
 #include "ProductLines.h"
 #include "SaleOrder.h"
+#include "core/CustomerAddress.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
 #include "core/RecordSet.h"
@@ -10,6 +11,7 @@
 #include "masterdata/frmCustomer.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlace.h"
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -120,6 +123,7 @@ QLineEdit* box(QWidget* parent, const char* name, bool readOnly, const QString& 
     auto* b = named(new QLineEdit(text, parent), name);
     if (readOnly) {
         b->setReadOnly(true);
+        b->setFocusPolicy(Qt::ClickFocus);   // shown, not typed: Tab passes it by
         QPalette p = b->palette();
         p.setColor(QPalette::Base, kReadOnlyGrey);
         b->setPalette(p);
@@ -146,9 +150,9 @@ frmSale::frmSale(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSale"));
     setWindowTitle(QStringLiteral("销售单据"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);   // no minimise or maximise button
     buildControls();
-    resize(640, 470);
 }
 
 frmSale::~frmSale() = default;
@@ -162,12 +166,18 @@ void frmSale::buildControls()
     tabMain->addTab(historyPage, QStringLiteral("客户历史购水资料"));
 
     // Customer and order.
+    // The customer boxes take what the customer editor and the columns take.
     txtCustAccount = box(page, "txtCustAccount", false);
+    txtCustAccount->setMaxLength(20);
     txtCustPhone = box(page, "txtCustPhone", false);
+    txtCustPhone->setMaxLength(20);
     txtCustAddress = box(page, "txtCustAddress", false);
+    txtCustAddress->setMaxLength(100);
+    // The address list opens over the form under the address box (placed when shown, outside the layout).
+    // Down in the address box or a click takes the focus into it; Tab passes it by.
     dtlCustomer = named(new AddressList(page), "dtlCustomer");
-    dtlCustomer->setFocusPolicy(Qt::NoFocus);   // picked with the mouse or from the address box's keys
-    dtlCustomer->setMaximumHeight(110);
+    dtlCustomer->setFocusPolicy(Qt::ClickFocus);
+    dtlCustomer->setFrameShape(QFrame::Box);
     dtlCustomer->hide();
     txtCustName = box(page, "txtCustName", true);
     txtCustType = box(page, "txtCustType", true);
@@ -194,6 +204,10 @@ void frmSale::buildControls()
     txtHistoryContainerBalance = history("txtHistoryContainerBalance");
     txtHistoryMoneyBalance = history("txtHistoryMoneyBalance");
     txtHistoryTimes = history("txtHistoryTimes");
+    // Wide enough for the figures a long-standing customer reaches (a sum of money like -1234567.75).
+    for (QLineEdit* b : {txtHistoryAmount, txtHistoryMoney, txtHistoryContainerBalance, txtHistoryMoneyBalance,
+                         txtHistoryTimes})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("-1234567.75")) + 12);
 
     // Lines.
     dbgDetail = named(new LinesGrid(page), "dbgDetail");
@@ -241,7 +255,6 @@ void frmSale::buildControls()
     g->addWidget(txtCustAddress, 1, 1, 1, 3);
     g->addWidget(label("单据日期："), 1, 4);
     g->addWidget(txtCreateDate, 1, 5);
-    g->addWidget(dtlCustomer, 2, 1, 1, 3);
     g->addWidget(label("客户姓名："), 3, 0);
     g->addWidget(txtCustName, 3, 1);
     g->addWidget(label("客户种类："), 3, 2);
@@ -250,37 +263,36 @@ void frmSale::buildControls()
     g->addWidget(txtCustCreateDate, 3, 5);
     g->addWidget(label("备    注："), 4, 0);
     g->addWidget(txtDetail, 4, 1, 1, 5);
-    auto* hist = new QHBoxLayout;
-    hist->addWidget(label("购水总数量："));
-    hist->addWidget(txtHistoryAmount);
-    hist->addWidget(label("总购水金额："));
-    hist->addWidget(txtHistoryMoney);
-    hist->addWidget(label("总欠空瓶数："));
-    hist->addWidget(txtHistoryContainerBalance);
-    hist->addWidget(label("总欠费金额："));
-    hist->addWidget(txtHistoryMoneyBalance);
-    hist->addWidget(label("总购水次数："));
-    hist->addWidget(txtHistoryTimes);
-    g->addLayout(hist, 5, 0, 1, 6);
-    g->addWidget(dbgDetail, 6, 0, 1, 6);
-    g->addWidget(label("应收现金："), 7, 0);
-    g->addWidget(txtTotalMoney, 7, 1);
-    g->addWidget(label("应发货总数："), 7, 2);
-    g->addWidget(txtTotalAmount, 7, 3);
-    g->addWidget(label("应返还空瓶数："), 7, 4);
-    g->addWidget(txtTotalContainer, 7, 5);
-    g->addWidget(label("实收现金："), 8, 0);
-    g->addWidget(txtInMoney, 8, 1);
-    g->addWidget(label("实发货总数："), 8, 2);
-    g->addWidget(txtOutAmount, 8, 3);
-    g->addWidget(label("已返还空瓶数："), 8, 4);
-    g->addWidget(txtInContainer, 8, 5);
-    g->addWidget(label("送水工："), 9, 0);
-    g->addWidget(cmbSender, 9, 1);
-    g->addWidget(label("搬运费："), 9, 2);
-    g->addWidget(txtTransferFee, 9, 3);
-    g->addWidget(lblStation, 9, 4);
-    g->addWidget(cmbStation, 9, 5);
+    // The history figures in two rows of the same columns as the boxes above and the totals below.
+    g->addWidget(label("购水总数量："), 5, 0);
+    g->addWidget(txtHistoryAmount, 5, 1);
+    g->addWidget(label("总购水金额："), 5, 2);
+    g->addWidget(txtHistoryMoney, 5, 3);
+    g->addWidget(label("总欠空瓶数："), 5, 4);
+    g->addWidget(txtHistoryContainerBalance, 5, 5);
+    g->addWidget(label("总欠费金额："), 6, 0);
+    g->addWidget(txtHistoryMoneyBalance, 6, 1);
+    g->addWidget(label("总购水次数："), 6, 2);
+    g->addWidget(txtHistoryTimes, 6, 3);
+    g->addWidget(dbgDetail, 7, 0, 1, 6);
+    g->addWidget(label("应收现金："), 8, 0);
+    g->addWidget(txtTotalMoney, 8, 1);
+    g->addWidget(label("应发货总数："), 8, 2);
+    g->addWidget(txtTotalAmount, 8, 3);
+    g->addWidget(label("应返还空瓶数："), 8, 4);
+    g->addWidget(txtTotalContainer, 8, 5);
+    g->addWidget(label("实收现金："), 9, 0);
+    g->addWidget(txtInMoney, 9, 1);
+    g->addWidget(label("实发货总数："), 9, 2);
+    g->addWidget(txtOutAmount, 9, 3);
+    g->addWidget(label("已返还空瓶数："), 9, 4);
+    g->addWidget(txtInContainer, 9, 5);
+    g->addWidget(label("送水工："), 10, 0);
+    g->addWidget(cmbSender, 10, 1);
+    g->addWidget(label("搬运费："), 10, 2);
+    g->addWidget(txtTransferFee, 10, 3);
+    g->addWidget(lblStation, 10, 4);
+    g->addWidget(cmbStation, 10, 5);
 
     // History grid.
     dbgHistory = named(new QTableWidget(historyPage), "dbgHistory");
@@ -303,14 +315,15 @@ void frmSale::buildControls()
     btnAddCustomer = named(new QPushButton(QStringLiteral("新开户"), this), "btnAddCustomer");
     btnExit = named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {btnPrintSetup, btnReset, btnPreview, btnSavePrint, btnSave, btnAddCustomer, btnExit}) {
-        b->setAutoDefault(false);
+    // Enter on a button that has the focus presses that button; elsewhere it presses "保存并打印".
+    for (QPushButton* b : {btnPrintSetup, btnReset, btnPreview, btnSavePrint, btnSave, btnAddCustomer, btnExit})
         buttons->addWidget(b);
-    }
     btnSavePrint->setDefault(true);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
     lay->addLayout(buttons);
+    dbgDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
     connect(btnSavePrint, &QPushButton::clicked, this, [this] { btnSavePrint_Click(); });
@@ -323,6 +336,7 @@ void frmSale::buildControls()
     connect(txtTotalAmount, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
     connect(txtTotalMoney, &QLineEdit::textChanged, this, &frmSale::RefreshSaveButton);
     connect(dtlCustomer, &QAbstractItemView::clicked, this, &frmSale::dtlCustomer_Click);
+    dtlCustomer->installEventFilter(this);
     connect(cmbSender, qOverload<int>(&QComboBox::currentIndexChanged), this, &frmSale::cmbSender_Change);
     connect(dbgDetail, &LinesGrid::afterColUpdate, this, &frmSale::dbgDetail_AfterColUpdate);
     dbgDetail->beforeColUpdate = [this](int row, int col, const QString& text) {
@@ -344,6 +358,17 @@ QString frmSale::detailCell(int row, int col) const
 void frmSale::ShowForm()
 {
     if (Form_Load()) Modal::Exec(this);
+}
+
+void frmSale::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreWindow(this);
+    // A new order starts at the account box, the lines at row 1, "产品编号".
+    if (mActionType == 1 && !event->spontaneous()) {
+        dbgDetail->setCurrentCell(0, 0);
+        txtCustAccount->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -387,6 +412,13 @@ bool frmSale::Form_Load()
     // Lines grid and the product list.
     mLines->SetUp(kRows);
     dbgDetail->setColumnAlignment(ProductLines::ColQuantity, Qt::AlignRight | Qt::AlignVCenter);
+    // The form has a fixed size: the grid is as high as its heading and its three rows.
+    dbgDetail->setFixedHeight(dbgDetail->horizontalHeader()->sizeHint().height()
+                              + kRows * dbgDetail->verticalHeader()->defaultSectionSize() + 2 * dbgDetail->frameWidth());
+    // Tab and Enter go from the product to the quantity: the price comes with the product (Shift+Tab or a
+    // click reaches it).
+    dbgDetail->setTabStop(ProductLines::ColPrice, false);
+    dbgDetail->setCurrentCell(0, 0);
     clearHistory();
 
     // Delivery men, the address list.
@@ -400,7 +432,7 @@ bool frmSale::Form_Load()
         cmbSender->setCurrentIndex(0);
     }
     dtlCustomer->clear();
-    dtlCustomer->hide();
+    showAddressList(false);
 
     if (mActionType == 1) {
         txtCreateDate->setText(DateToMdyText(QDate::currentDate()));
@@ -501,6 +533,7 @@ void frmSale::ResetInput()
     for (QLineEdit* b : {txtTotalMoney, txtTotalAmount, txtInMoney, txtOutAmount, txtTotalContainer, txtInContainer})
         b->setText(QStringLiteral("0"));
     dbgDetail->clearCells();
+    dbgDetail->setCurrentCell(0, 0);
     clearHistory();
     txtCustAccount->setFocus();
     mModifyWay = 1;
@@ -508,7 +541,7 @@ void frmSale::ResetInput()
 
 void frmSale::RefreshSaveButton()
 {
-    const bool on = !txtCustAddress->text().trimmed().isEmpty() && !NumberValue(txtTotalAmount->text()).isZero()
+    const bool on = !NormalizeAddress(txtCustAddress->text()).isEmpty() && !NumberValue(txtTotalAmount->text()).isZero()
                     && !NumberValue(txtTotalMoney->text()).isZero();
     btnSave->setEnabled(on);
     btnSavePrint->setEnabled(on);
@@ -603,8 +636,8 @@ bool frmSale::GetCustomerInfo(int mGetType)
         }
         ClearCustomerInfo();
     } else if (mGetType == 2) {
-        rs = OpenRecordset(Sql("Select * from Customer where Status='1' AND Address=? order by ID",
-                               {txtCustAddress->text().trimmed()}));
+        rs = OpenRecordset(Sql("Select * from Customer where Status='1' AND") + AddressEquals(txtCustAddress->text())
+                           + " order by ID");
         if (!rs) {
             critical(QStringLiteral("查找客户信息时出现错误！"));
             return false;
@@ -692,7 +725,29 @@ void frmSale::txtCustPhone_LostFocus()
 void frmSale::txtCustAddress_LostFocus()
 {
     if (!txtCustAddress->text().isEmpty()) GetCustomerInfo(2);
-    dtlCustomer->hide();
+    showAddressList(false);
+}
+
+void frmSale::showAddressList(bool on)
+{
+    if (!on) {
+        dtlCustomer->hide();
+        return;
+    }
+    // Over the form, right under the address box and as wide; as many rows as fit above the form's bottom.
+    QWidget* page = dtlCustomer->parentWidget();
+    const QPoint at = txtCustAddress->mapTo(page, QPoint(0, txtCustAddress->height()));
+    const int rowHeight = qMax(dtlCustomer->sizeHintForRow(0), dtlCustomer->fontMetrics().height());
+    const int wanted = rowHeight * qBound(1, dtlCustomer->count(), 8) + 2 * dtlCustomer->frameWidth();
+    dtlCustomer->setGeometry(at.x(), at.y(), txtCustAddress->width(), qMin(wanted, page->height() - at.y()));
+    dtlCustomer->raise();
+    dtlCustomer->show();
+}
+
+void frmSale::dtlCustomer_GotFocus()
+{
+    showAddressList(true);
+    if (dtlCustomer->currentRow() < 0) dtlCustomer->setCurrentRow(0);
 }
 
 void frmSale::txtCustAddress_Change()
@@ -700,10 +755,11 @@ void frmSale::txtCustAddress_Change()
     if (mModifyWay == 1 && GetSysValue(QStringLiteral("SearchAddress")) == QLatin1String("1")) {
         dtlCustomer->clear();   // the last search's rows go first: the new ones reuse their memory
         // Only the address: the list shows it, and a pick looks the customer up by it.
-        RecordSetPtr rs = OpenRecordset(Sql("Select Address from Customer where Status='1' AND  Address Like ?",
-                                            {QLatin1Char('%') + txtCustAddress->text().trimmed() + QLatin1Char('%')}));
+        // The typed text is found as it stands: '%' and '_' are no wildcards.
+        RecordSetPtr rs = OpenRecordset(Sql("Select Address from Customer where Status='1' AND ")
+                                        + ContainsText(QStringLiteral("Address"), NormalizeAddress(txtCustAddress->text())));
         dtlCustomer->setRecordSet(rs);
-        dtlCustomer->setVisible(dtlCustomer->count() > 0);
+        showAddressList(dtlCustomer->count() > 0);
     }
     RefreshSaveButton();
 }
@@ -711,11 +767,12 @@ void frmSale::txtCustAddress_Change()
 void frmSale::dtlCustomer_Click(const QModelIndex& item)
 {
     if (!item.isValid()) return;
-    txtCustAddress->setText(item.data().toString());
-    dtlCustomer->hide();
-    GetCustomerInfo(2);
-    mMovingToGrid = true;
+    const QString address = item.data().toString();
+    mMovingToGrid = true;   // the focus leaves the list and the address box for the lines; this handler looks up
     dbgDetail->setFocus();
+    txtCustAddress->setText(address);
+    showAddressList(false);
+    GetCustomerInfo(2);
     mMovingToGrid = false;
 }
 
@@ -736,6 +793,28 @@ void frmSale::txtCustKeyEnter(QLineEdit* b)
 
 bool frmSale::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == dtlCustomer) {
+        if (event->type() == QEvent::FocusIn) {
+            dtlCustomer_GotFocus();
+        } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && leavesBox(static_cast<QFocusEvent*>(event)->reason())) {
+            showAddressList(false);
+        } else if (event->type() == QEvent::KeyPress) {
+            // Up and Down choose in the list itself; Enter picks, Esc closes it and goes back to the address.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                dtlCustomer_Click(dtlCustomer->rowIndex(dtlCustomer->currentRow()));
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                mMovingToGrid = true;
+                txtCustAddress->setFocus(Qt::OtherFocusReason);
+                mMovingToGrid = false;
+                showAddressList(false);
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     auto* b = qobject_cast<QLineEdit*>(watched);
     if (!b) return QDialog::eventFilter(watched, event);
     const bool customerBox = b == txtCustAccount || b == txtCustPhone || b == txtCustAddress;
@@ -743,27 +822,19 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (b == txtCustAddress && dtlCustomer->isVisible() && dtlCustomer->count() > 0) {
-            // The address list follows the address box's arrow keys; Enter picks, Esc closes it.
-            const int row = dtlCustomer->currentRow();
-            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-                const int next = key->key() == Qt::Key_Down ? qMin(row + 1, dtlCustomer->count() - 1) : qMax(row - 1, 0);
-                dtlCustomer->setCurrentRow(next);
-                return true;
-            }
-            if (enter && row >= 0) {
-                dtlCustomer_Click(dtlCustomer->rowIndex(row));
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                dtlCustomer->hide();
-                return true;
-            }
-        } else if (b == txtCustAddress && key->key() == Qt::Key_Down) {
+        if (b == txtCustAddress && key->key() == Qt::Key_Escape && dtlCustomer->isVisible()) {
+            showAddressList(false);   // Esc closes the list first, the form only after that
+            return true;
+        }
+        if (b == txtCustAddress && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            // Down: the address as typed so far is looked up (the box is left), then the list takes the focus.
+            mMovingToGrid = true;
+            txtCustAddress_LostFocus();
             if (dtlCustomer->count() > 0) {
-                dtlCustomer->show();
-                dtlCustomer->setCurrentRow(0);
+                showAddressList(true);
+                dtlCustomer->setFocus(Qt::OtherFocusReason);
             }
+            mMovingToGrid = false;
             return true;
         }
         if (customerBox && enter) {
@@ -779,7 +850,8 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
         } else if (b == txtCustPhone) {
             txtCustPhone_LostFocus();
         } else if (b == txtCustAddress) {
-            txtCustAddress_LostFocus();
+            // A click into the address list is part of choosing the address, not leaving it.
+            if (QApplication::focusWidget() != dtlCustomer) txtCustAddress_LostFocus();
         } else if (b == txtCreateDate && b->isEnabled()) {
             if (!txtCreateDate_Validate()) refocus();
         } else if (b == txtTransferFee && b->isEnabled()) {
@@ -938,7 +1010,7 @@ bool frmSale::btnSave_Click()
     if (!btnSave->isEnabled() || !checksBeforeSave()) return false;
 
     SaleOrder order;
-    order.address = txtCustAddress->text().trimmed();
+    order.address = NormalizeAddress(txtCustAddress->text());
     order.phone = txtCustPhone->text().trimmed();
     order.senderId = cmbSender->currentData().isValid() ? cmbSender->currentData().toLongLong() : 0;
     order.totalAmount = NumberValue(txtTotalAmount->text());

@@ -136,6 +136,7 @@ public slots:
     void txtCustAddress_Change();
     void txtCustKeyEnter(QLineEdit* box);
     void dtlCustomer_Click(const QModelIndex& item);   // the row of the address list picked
+    void dtlCustomer_GotFocus();
     bool txtCreateDate_Validate();
     bool txtTransferFee_Validate();
     bool txtInMoney_Validate();
@@ -149,9 +150,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
+    void showAddressList(bool on);
     void setStation(qint64 id);
     void forgetShownCustomer(QLineEdit* keep);
     void clearHistory();
@@ -166,6 +169,6 @@ private:
     int mCurRow = 0;              // the lines row being checked
     bool mSaving = false;         // inside btnSave_Click
     bool mCustomerShown = false;  // the customer boxes hold a customer found by a lookup
-    bool mMovingToGrid = false;   // Enter or a pick moves the focus and runs the lookup itself
+    bool mMovingToGrid = false;   // Enter, Down or a pick moves the focus and runs the lookup itself
     QString mSnapshot;            // the stored order as loaded (mode 2)
 };

@@ -29,7 +29,11 @@
 
 bool ClaimSingleInstance()
 {
-    const QString lockName = IsNetworkEdition ? QStringLiteral("dorvex-net") : QStringLiteral("dorvex-std");
+    // DORVEX_INSTANCE_NAME gives a copy a name of its own: tests that start the program use it, so that a
+    // copy running elsewhere on the machine cannot make theirs end at once.
+    QString lockName = IsNetworkEdition ? QStringLiteral("dorvex-net") : QStringLiteral("dorvex-std");
+    const QString own = qEnvironmentVariable("DORVEX_INSTANCE_NAME").trimmed().left(40);
+    if (!own.isEmpty()) lockName += QLatin1Char('-') + QString::fromLatin1(own.toUtf8().toHex());
 #ifdef Q_OS_LINUX
     // A socket bound to a name in the abstract namespace: one per machine, released by the kernel when
     // the process ends in any way (no stale lock after a crash, no file another user could own). The

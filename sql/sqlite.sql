@@ -12,7 +12,7 @@ CREATE TABLE Sale (
   InMoney DECIMAL(19,4) NOT NULL DEFAULT 0,
   InContainer DECIMAL(19,4) NOT NULL DEFAULT 0,
   TransferFee DECIMAL(19,4) NOT NULL DEFAULT 0,
-  Detail VARCHAR(255),
+  Detail TEXT,
   CreateDate DATE NOT NULL,
   FinishFlag CHAR(1) NOT NULL DEFAULT '0',
   StationID INTEGER NOT NULL DEFAULT 1
@@ -38,7 +38,7 @@ CREATE TABLE Customer (
   Account INTEGER NOT NULL DEFAULT 0,
   Address VARCHAR(200),
   Phone VARCHAR(50),
-  Detail VARCHAR(255),
+  Detail TEXT,
   CustType INTEGER NOT NULL DEFAULT 0,
   Status CHAR(1) NOT NULL DEFAULT '1',
   UserID INTEGER NOT NULL DEFAULT 0,
@@ -48,12 +48,14 @@ CREATE TABLE Customer (
 CREATE INDEX IX_Customer_Address ON Customer(Address);
 CREATE INDEX IX_Customer_Phone ON Customer(Phone);
 CREATE INDEX IX_Customer_Account ON Customer(Account);
+-- One customer per address: the address without blanks at its ends (the form the program stores and compares).
+CREATE UNIQUE INDEX UX_Customer_AddressKey ON Customer(trim(Address, char(32, 9, 160, 12288)));
 
 CREATE TABLE Product (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   name VARCHAR(50),
   unit VARCHAR(50),
-  detail VARCHAR(255),
+  detail TEXT,
   IsDefault CHAR(1) NOT NULL DEFAULT '0',
   status CHAR(1) NOT NULL DEFAULT '1',
   IsContainer CHAR(1) NOT NULL DEFAULT '0',
@@ -65,7 +67,7 @@ CREATE TABLE Sender (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   name VARCHAR(50),
   phone VARCHAR(50),
-  detail VARCHAR(255),
+  detail TEXT,
   status CHAR(1) NOT NULL DEFAULT '1',
   price DECIMAL(19,4) NOT NULL DEFAULT 0,
   StationID INTEGER NOT NULL DEFAULT 1
@@ -82,14 +84,14 @@ CREATE TABLE SysUser (
   name VARCHAR(50),
   pwd VARCHAR(255),
   rolestring VARCHAR(20),
-  detail VARCHAR(255),
+  detail TEXT,
   status CHAR(1) NOT NULL DEFAULT '1',
   StationID INTEGER NOT NULL DEFAULT 1
 );
 
 CREATE TABLE SysValue (
   Name VARCHAR(50) NOT NULL,
-  myValue VARCHAR(255)
+  myValue TEXT
 );
 CREATE INDEX IX_SysValue_Name ON SysValue(Name);
 
@@ -99,7 +101,7 @@ CREATE TABLE Store (
   CreateDate DATE,
   TotalAmount DECIMAL(19,4) NOT NULL DEFAULT 0,
   TotalMoney DECIMAL(19,4) NOT NULL DEFAULT 0,
-  Detail VARCHAR(255),
+  Detail TEXT,
   UserID INTEGER NOT NULL DEFAULT 0,
   Direction CHAR(1) NOT NULL DEFAULT '0',
   HandInput CHAR(1) NOT NULL DEFAULT '1',

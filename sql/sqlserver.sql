@@ -1,5 +1,6 @@
--- Dorvex database on SQL Server (network edition). Create the database first: CREATE DATABASE Dorvex;
--- then run this file in it (sqlcmd -d Dorvex -i sql/sqlserver.sql).
+﻿-- Dorvex database on SQL Server (network edition). Create the database first: CREATE DATABASE Dorvex;
+-- then run this file in it as UTF-8 (it starts with a UTF-8 byte-order mark; -f 65001 names the code page
+-- for sqlcmd versions that ignore it): sqlcmd -d Dorvex -f 65001 -i sql/sqlserver.sql
 CREATE TABLE Sale (
   ID INT IDENTITY(1,1) PRIMARY KEY,
   CustomerID INTEGER NOT NULL DEFAULT 0,
@@ -12,7 +13,7 @@ CREATE TABLE Sale (
   InMoney DECIMAL(19,4) NOT NULL DEFAULT 0,
   InContainer DECIMAL(19,4) NOT NULL DEFAULT 0,
   TransferFee DECIMAL(19,4) NOT NULL DEFAULT 0,
-  Detail NVARCHAR(255),
+  Detail NVARCHAR(MAX),
   CreateDate DATE NOT NULL,
   FinishFlag NCHAR(1) NOT NULL DEFAULT '0',
   StationID INTEGER NOT NULL DEFAULT 1
@@ -38,7 +39,7 @@ CREATE TABLE Customer (
   Account INTEGER NOT NULL DEFAULT 0,
   Address NVARCHAR(200),
   Phone NVARCHAR(50),
-  Detail NVARCHAR(255),
+  Detail NVARCHAR(MAX),
   CustType INTEGER NOT NULL DEFAULT 0,
   Status NCHAR(1) NOT NULL DEFAULT '1',
   UserID INTEGER NOT NULL DEFAULT 0,
@@ -53,7 +54,7 @@ CREATE TABLE Product (
   ID INT IDENTITY(1,1) PRIMARY KEY,
   name NVARCHAR(50),
   unit NVARCHAR(50),
-  detail NVARCHAR(255),
+  detail NVARCHAR(MAX),
   IsDefault NCHAR(1) NOT NULL DEFAULT '0',
   status NCHAR(1) NOT NULL DEFAULT '1',
   IsContainer NCHAR(1) NOT NULL DEFAULT '0',
@@ -65,7 +66,7 @@ CREATE TABLE Sender (
   ID INT IDENTITY(1,1) PRIMARY KEY,
   name NVARCHAR(50),
   phone NVARCHAR(50),
-  detail NVARCHAR(255),
+  detail NVARCHAR(MAX),
   status NCHAR(1) NOT NULL DEFAULT '1',
   price DECIMAL(19,4) NOT NULL DEFAULT 0,
   StationID INTEGER NOT NULL DEFAULT 1
@@ -82,14 +83,14 @@ CREATE TABLE SysUser (
   name NVARCHAR(50),
   pwd NVARCHAR(255),
   rolestring NVARCHAR(20),
-  detail NVARCHAR(255),
+  detail NVARCHAR(MAX),
   status NCHAR(1) NOT NULL DEFAULT '1',
   StationID INTEGER NOT NULL DEFAULT 1
 );
 
 CREATE TABLE SysValue (
   Name NVARCHAR(50) NOT NULL,
-  myValue NVARCHAR(255)
+  myValue NVARCHAR(MAX)
 );
 CREATE INDEX IX_SysValue_Name ON SysValue(Name);
 
@@ -99,7 +100,7 @@ CREATE TABLE Store (
   CreateDate DATE,
   TotalAmount DECIMAL(19,4) NOT NULL DEFAULT 0,
   TotalMoney DECIMAL(19,4) NOT NULL DEFAULT 0,
-  Detail NVARCHAR(255),
+  Detail NVARCHAR(MAX),
   UserID INTEGER NOT NULL DEFAULT 0,
   Direction NCHAR(1) NOT NULL DEFAULT '0',
   HandInput NCHAR(1) NOT NULL DEFAULT '1',

@@ -7,6 +7,7 @@
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 #include "sale_fixture.h"
+#include "sales/SaleOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,11 @@ public:
     bool execute(const Sql& sql, QString* error, qint64* rows) override { return mInner->execute(sql, error, rows); }
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { return mInner->query(sql, error); }
     qint64 insert(const Sql& sql, QString* error) override { return mInner->insert(sql, error); }
-    bool BeginTrans() override { return mInner->BeginTrans(); }
-    bool CommitTrans() override { return false; }
-    bool RollbackTrans() override { return mInner->RollbackTrans(); }
-    bool inTransaction() const override { return mInner->inTransaction(); }
+
+protected:
+    bool beginTransaction() override { return mInner->BeginTrans(); }
+    bool commitTransaction() override { return false; }
+    bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
     std::unique_ptr<Connection> mInner;
@@ -66,10 +68,13 @@ private slots:
     void refusals_data();
     void refusals();
     void edit();
+    void addressIsTheKey();
     void editOfMissingRow();
     void dateButton();
     void accountLeaveCheck_data();
     void accountLeaveCheck();
+    void longTexts_data();
+    void longTexts();
 };
 
 void tst_customer::newAutomatic()
@@ -150,6 +155,7 @@ void tst_customer::refusals_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("box");
     QTest::newRow("address in use") << "" << "旧址" << "错误|该地址已经开户了，请检查后再继续！";
+    QTest::newRow("address in use, typed with blanks") << "" << " 旧址\u3000\t" << "错误|该地址已经开户了，请检查后再继续！";
     QTest::newRow("account in use") << "7" << "新址" << "错误|您所指定的帐户名称已被占用!,请重新指定";
     // Enter saves without leaving the account box: its check runs again.
     QTest::newRow("account not a number") << "abc" << "新址" << "错误|数据输入格式不正确， abc 不是有效的整数！";
@@ -192,7 +198,7 @@ void tst_customer::edit()
     QCOMPARE(f.txtAccount->text(), QStringLiteral("7"));
     QCOMPARE(ParseInputDate(f.txtCreateDate->text()), QDate(2025, 3, 4));
     f.txtName->setText(QStringLiteral("  新名  "));
-    f.txtAddress->setText(QStringLiteral("别人家"));   // an edit may use any address
+    f.txtAddress->setText(QStringLiteral("新址 "));
     f.cmbCustType->setCurrentIndex(3);
     f.chkDisable->setChecked(true);
     f.show();
@@ -200,11 +206,47 @@ void tst_customer::edit()
     QVERIFY(!f.isVisible());
     RecordSetPtr rs = OpenRecordset(Sql("select * from Customer where ID=?", {id}));
     QCOMPARE(rs->text("Name"), QStringLiteral("新名"));
-    QCOMPARE(rs->text("Address"), QStringLiteral("别人家"));
+    QCOMPARE(rs->text("Address"), QStringLiteral("新址"));
     QCOMPARE(rs->toInt("CustType"), 3);
     QCOMPARE(rs->text("Status"), QStringLiteral("0"));
     QCOMPARE(rs->toInt("Account"), 7);
     QCOMPARE(rs->value("CreateDate").toDate(), QDate(2025, 3, 4));
+}
+
+// The address is the customer's key: an edit cannot move a customer onto another's address, blanks or not;
+// leaving the address as it was is always allowed. An address of blanks only is none.
+void tst_customer::addressIsTheKey()
+{
+    const qint64 id = addTestCustomer(QStringLiteral("旧址"), QStringLiteral("1"), 7);
+    addTestCustomer(QStringLiteral("别人家"), QStringLiteral("2"), 8);
+    frmCustomer f;
+    f.mActionType = 2;
+    f.mCurID = id;
+    QVERIFY(f.Form_Load());
+    f.show();
+    f.txtAddress->setText(QStringLiteral("\u3000别人家 "));
+    QVERIFY(!f.btnSave_Click());
+    QCOMPARE(texts(), QStringList{"错误|该地址已经开户了，请检查后再继续！"});
+    QVERIFY(f.isVisible());
+    QCOMPARE(GetFieldByID(id, "Customer", "Address"), QStringLiteral("旧址"));
+    QVERIFY(!gConnection->inTransaction());
+
+    MsgBox::clearRecorded();
+    f.txtAddress->setText(QStringLiteral("旧址 "));
+    f.txtPhone->setText(QStringLiteral("5550000"));
+    QVERIFY(f.btnSave_Click());
+    QCOMPARE(texts(), QStringList());
+    QCOMPARE(GetFieldByID(id, "Customer", "Phone"), QStringLiteral("5550000"));
+
+    frmCustomer n;
+    n.mActionType = 1;
+    QVERIFY(n.Form_Load());
+    n.txtAddress->setText(QStringLiteral(" \u3000 "));
+    QVERIFY(!n.btnSave->isEnabled());
+    n.txtAddress->setText(QStringLiteral(" 建设路7号 "));
+    QVERIFY(n.btnSave->isEnabled());
+    QVERIFY(n.btnSave_Click());
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Address"), QStringLiteral("建设路7号"));
 }
 
 void tst_customer::editOfMissingRow()
@@ -267,4 +309,48 @@ void tst_customer::accountLeaveCheck()
 }
 
 QTEST_MAIN(tst_customer)
+// The remarks boxes have no length limit: a long remark is stored whole on every engine, by the customer editor
+// and by the sale save; the address box's limit fits its column.
+void tst_customer::longTexts_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+void tst_customer::longTexts()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    const QString remark = QString(QStringLiteral("送水前请先电话联系，")).repeated(600);   // 6000 characters
+    const QString address = QString(QStringLiteral("长")).repeated(100);
+    frmCustomer f;
+    f.mActionType = 1;
+    QVERIFY(f.Form_Load());
+    f.txtAddress->setText(address + QStringLiteral("超出的部分"));
+    QCOMPARE(f.txtAddress->text(), address);
+    f.txtName->setText(QString(QStringLiteral("名")).repeated(20));
+    f.txtPhone->setText(QString(QStringLiteral("9")).repeated(20));
+    f.txtDetail->setPlainText(remark);
+    gSelCustomerID = 0;
+    QVERIFY(f.btnSave_Click());
+    QVERIFY(MsgBox::recorded().empty());
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Detail"), remark);
+    QCOMPARE(GetFieldByID(gSelCustomerID, "Customer", "Address"), address);
+
+    const SaleFixture fx = seedSaleFixture();
+    SaleOrder o;
+    o.address = address;
+    o.createDate = QDate(2026, 1, 2);
+    o.detail = remark;
+    o.totalAmount = Currency::fromInt(1);
+    o.totalMoney = Currency::fromInt(8);
+    o.lines.push_back({fx.mineral, Currency::fromInt(8), Currency::fromInt(1), Currency::fromInt(8)});
+    const qint64 sale = SaleStore::SaveNew(o, 1);
+    QVERIFY(sale > 0);
+    QVERIFY(MsgBox::recorded().empty());
+    QCOMPARE(GetFieldByID(sale, "Sale", "Detail"), remark);
+    QCOMPARE(GetFieldByID(sale, "Sale", "CustomerID"), QString::number(gSelCustomerID));
+}
+
 #include "tst_customer.moc"

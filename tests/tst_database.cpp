@@ -7,7 +7,9 @@
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <limits>
 #include <QtTest>
 
 using Engine = TestDb::Engine;
@@ -76,6 +78,9 @@ private slots:
     void failuresShowTheBoxes();
     void transactions_data() { addEngines(); }
     void transactions();
+    void failureInTransactionRollsBackBeforeTheBox_data() { addEngines(); }
+    void failureInTransactionRollsBackBeforeTheBox();
+    void schemasAgree();
     void ownKeysUnderTwoConnections_data() { addEngines(); }
     void ownKeysUnderTwoConnections();
     void lookups_data() { addEngines(); }
@@ -179,6 +184,109 @@ void tst_database::transactions()
     QVERIFY(gConnection->CommitTrans());
     QCOMPARE(countOf("Sale"), qint64(1));
     QCOMPARE(boxes(), 0);
+}
+
+// A statement failing inside a transaction: by the time the box shows, the transaction is rolled back and
+// another connection writes the same rows at once; the caller's rollback then only ends it.
+void tst_database::failureInTransactionRollsBackBeforeTheBox()
+{
+    QFETCH(Engine, engine);
+    DORVEX_USE_DB(engine);
+    std::unique_ptr<Connection> other = secondConnection(engine);
+    QVERIFY(other);
+    QVERIFY(gConnection->BeginTrans());
+    QVERIFY(ExecuteSQL(Sql("UPDATE Station SET Name=?", {QStringLiteral("改名")})));
+    bool abortedAtBox = false;
+    QString otherWrite;
+    QStringList shown;
+    MsgBox::startRecording([&](const MsgBox::Shown& box) {
+        shown << box.text;
+        abortedAtBox = gConnection->transactionAborted();
+        QString e;
+        otherWrite = other->execute(Sql("UPDATE Station SET Name=?", {QStringLiteral("别处")}), &e) ? QStringLiteral("ok") : e;
+        return MsgBox::IdOK;
+    });
+    QVERIFY(!ExecuteSQL(Sql("INSERT INTO NoSuchTable(X) VALUES (1)")));
+    MsgBox::startRecording();
+    QVERIFY(abortedAtBox);
+    QCOMPARE(otherWrite, QStringLiteral("ok"));
+    // Until its owner ends it, nothing more runs in it and it cannot be committed.
+    QVERIFY(!ExecuteSQL(Sql("UPDATE Station SET Name=?", {QStringLiteral("不会写")})));
+    QVERIFY(!OpenRecordset("SELECT * FROM Station"));
+    QVERIFY(!gConnection->CommitTrans());
+    QVERIFY(gConnection->RollbackTrans());
+    QVERIFY(!gConnection->inTransaction());
+    QCOMPARE(GetFieldByID(1, "Station", "Name"), QStringLiteral("别处"));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].startsWith(kWriteError));
+    QCOMPARE(boxes(), 0);   // nothing after the one box
+}
+
+// The three delivered schemas hold the same tables and columns with the same kinds and lengths; boxes without
+// a length limit have columns without one, and the others' columns hold at least the boxes' limits.
+void tst_database::schemasAgree()
+{
+    // table -> column -> kind ("text(50)", "text", "amount", ...)
+    using Schema = QMap<QString, QMap<QString, QString>>;
+    auto read = [](const QString& file) {
+        QFile f(QStringLiteral(DORVEX_SQL_DIR "/") + file);
+        f.open(QIODevice::ReadOnly);
+        Schema schema;
+        QString table;
+        const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\w+)"));
+        const QRegularExpression column(QStringLiteral("^\\s+(\\w+) ([A-Z]+)(\\(([0-9A-Z, ]+)\\))?"));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const auto c = create.match(line);
+            if (c.hasMatch()) {
+                table = c.captured(1);
+                continue;
+            }
+            const auto m = column.match(line);
+            if (table.isEmpty() || !m.hasMatch()) continue;
+            const QString type = m.captured(2), size = m.captured(4);
+            QString kind;
+            if (m.captured(1) == QLatin1String("ID")) kind = QStringLiteral("key");
+            else if (type.endsWith(QLatin1String("CHAR")) && size == QLatin1String("1")) kind = QStringLiteral("flag");
+            else if (type.endsWith(QLatin1String("VARCHAR")) || type == QLatin1String("TEXT"))
+                kind = size.isEmpty() || size == QLatin1String("MAX") ? QStringLiteral("text") : QStringLiteral("text(%1)").arg(size);
+            else if (type == QLatin1String("NUMERIC") || type == QLatin1String("DECIMAL")) kind = QStringLiteral("amount(%1)").arg(size);
+            else if (type.startsWith(QLatin1String("INT"))) kind = QStringLiteral("whole");
+            else if (type == QLatin1String("DATE")) kind = QStringLiteral("date");
+            else if (type.startsWith(QLatin1String("DATETIME")) || type == QLatin1String("TIMESTAMP")) kind = QStringLiteral("moment");
+            else kind = type;
+            schema[table][m.captured(1)] = kind;
+            if (line.trimmed().startsWith(QLatin1Char(')'))) table.clear();
+        }
+        return schema;
+    };
+    const Schema sqlite = read(QStringLiteral("sqlite.sql"));
+    QCOMPARE(sqlite.size(), 11);
+    QCOMPARE(read(QStringLiteral("postgresql.sql")), sqlite);
+    QCOMPARE(read(QStringLiteral("sqlserver.sql")), sqlite);
+
+    auto length = [&](const char* table, const char* column) {
+        const QString kind = sqlite.value(QLatin1String(table)).value(QLatin1String(column));
+        if (kind == QLatin1String("text")) return std::numeric_limits<int>::max();
+        return kind.startsWith(QLatin1String("text(")) ? kind.mid(5).chopped(1).toInt() : -1;
+    };
+    const struct { const char* table; const char* column; int atLeast; } limits[] = {
+        {"Customer", "Name", 20},  {"Customer", "Phone", 20},    {"Customer", "Address", 100},
+        {"Product", "name", 20},   {"Product", "unit", 20},      {"Sender", "name", 20},
+        {"Sender", "phone", 20},   {"SysUser", "name", 20},      {"SysUser", "pwd", 128},
+        {"Store", "PaperID", 20},  {"Store", "Detail", 20},
+    };
+    for (const auto& l : limits) QVERIFY2(length(l.table, l.column) >= l.atLeast, l.column);
+    // Remarks and settings: no limit.
+    for (const char* table : {"Sale", "Customer", "Product", "Sender", "SysUser", "Store"})
+        QCOMPARE(length(table, table == QLatin1String("Sale") || table == QLatin1String("Customer") ||
+                                       table == QLatin1String("Store") ? "Detail" : "detail"),
+                 std::numeric_limits<int>::max());
+    QCOMPARE(length("SysValue", "myValue"), std::numeric_limits<int>::max());
+
+    // The SQL Server script carries a UTF-8 byte-order mark, so that its Chinese first rows load as written.
+    QFile server(QStringLiteral(DORVEX_SQL_DIR "/sqlserver.sql"));
+    QVERIFY(server.open(QIODevice::ReadOnly));
+    QCOMPARE(server.read(3), QByteArray("\xEF\xBB\xBF"));
 }
 
 void tst_database::ownKeysUnderTwoConnections()

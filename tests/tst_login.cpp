@@ -73,6 +73,7 @@ private slots:
     void changePasswordDiffering();
     void changePasswordEmptyStraightAway();
     void changePasswordBlanksKeptThenTrimmed();
+    void passwordBoxesShowStars();
 };
 
 void TestLogin::passwordRule_data()
@@ -284,4 +285,17 @@ void TestLogin::changePasswordBlanksKeptThenTrimmed()
 }
 
 QTEST_MAIN(TestLogin)
+// Typed passwords show as "*" in the login and in both boxes of the password change.
+void TestLogin::passwordBoxesShowStars()
+{
+    DORVEX_USE_DB(TestDb::Engine::SQLite);
+    frmLogin login;
+    frmChangePwd change;
+    for (QLineEdit* box : {login.txtPassword, change.txtPassword1, change.txtPassword2}) {
+        box->setText(QStringLiteral("密a1"));
+        QCOMPARE(box->text(), QStringLiteral("密a1"));
+        QCOMPARE(box->displayText(), QStringLiteral("***"));
+    }
+}
+
 #include "tst_login.moc"

@@ -36,10 +36,11 @@ public:
     }
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { return mInner->query(sql, error); }
     qint64 insert(const Sql& sql, QString* error) override { return mInner->insert(sql, error); }
-    bool BeginTrans() override { return mInner->BeginTrans(); }
-    bool CommitTrans() override { return mInner->CommitTrans(); }
-    bool RollbackTrans() override { return mInner->RollbackTrans(); }
-    bool inTransaction() const override { return mInner->inTransaction(); }
+
+protected:
+    bool beginTransaction() override { return mInner->BeginTrans(); }
+    bool commitTransaction() override { return mInner->CommitTrans(); }
+    bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
     std::unique_ptr<Connection> mInner;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QUuid>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,6 +164,14 @@ private slots:
         gConnection.reset();
         delete mStore;
         mStore = nullptr;
+    }
+
+    // The password box of the connection dialog shows "*".
+    void passwordShowsStars()
+    {
+        frmDBSetup dlg;
+        dlg.txtPassword->setText(QStringLiteral("pw.dsn"));
+        QCOMPARE(dlg.txtPassword->displayText(), QStringLiteral("******"));
     }
 
     void edition()
@@ -433,13 +442,15 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), mStore->path());   // no settings: the first copy waits
+        // A name of this run's own: a copy of the program running elsewhere on the machine does not count.
+        env.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), QUuid::createUuid().toString(QUuid::Id128));
         QProcess first, second;                                           // in its message box
         first.setProcessEnvironment(env);
         second.setProcessEnvironment(env);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
         QTest::qWait(1500);
-        if (first.state() != QProcess::Running) QSKIP("another DorvexNet copy runs on this machine");
+        QCOMPARE(first.state(), QProcess::Running);
         second.start(program, {});
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

@@ -95,6 +95,7 @@ private slots:
     void columnsMapFieldsAndFormat_data();
     void columnsMapFieldsAndFormat();
     void columnLayoutAndCaption();
+    void columnWidthsAndEmptyRows();
     void headingClickAndSortArrow();
     void rowMovesAtBothEnds();
     void bookmarks();
@@ -182,6 +183,44 @@ void tst_PlatformGrid::columnLayoutAndCaption()
     QCOMPARE(d->columnCount(), 0);
     g.addColumn("Address", "地址", 2000);
     QCOMPARE(g.text(0, 0), QStringLiteral("地址1"));
+}
+
+// List style. A width in twips is a least width: with the fonts standing in for 宋体 a column is widened until
+// its heading (in the heading lines, beside the sort arrow) and, in a column of figures, an amount in the
+// footer's bold fit. Below the last row the list is ruled as empty rows.
+void tst_PlatformGrid::columnWidthsAndEmptyRows()
+{
+    DataGrid g;
+    g.setHeadingLines(2);
+    g.addColumn("TotalMoney", "应收现金", 600, Qt::AlignRight);
+    g.addColumn("ID", "编号", 500);
+    g.addColumn("Address", "客户地址", 3000);
+    const QFontMetrics heading(g.heading()->font());
+    QFont bold = g.font();
+    bold.setBold(true);
+    const int arrow = 16;
+    QVERIFY(g.columnWidthPixels(0) >= QFontMetrics(bold).horizontalAdvance("156.25") + 6);
+    QVERIFY(g.columnWidthPixels(0) >= QFontMetrics(bold).horizontalAdvance("123456.75") + 6);
+    QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收") + arrow + 8);
+    QVERIFY(g.columnWidthPixels(1) >= qMax(g.twipsToPixels(500), heading.horizontalAdvance("编") + arrow + 8));
+    QCOMPARE(g.columnWidthPixels(2), g.twipsToPixels(3000));   // wide enough as given
+    // One heading line: the whole heading beside the arrow.
+    g.setHeadingLines(1);
+    QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收现金") + arrow + 8);
+    // The space below the last row is ruled as empty rows, in the colour of the rows' own lines.
+    auto m = makeModel(2);
+    g.setModel(m.get());
+    g.resize(400, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTableView* v = g.view();
+    const QImage shot = v->viewport()->grab().toImage();
+    const int rh = v->verticalHeader()->defaultSectionSize();
+    const int x = v->columnWidth(0) / 2;
+    const QColor rowLine = shot.pixelColor(x, 2 * rh - 1);   // under the last row
+    QVERIFY(rowLine != shot.pixelColor(x, 2 * rh + rh / 2));  // differs from the empty row's inside
+    QCOMPARE(shot.pixelColor(x, 3 * rh - 1), rowLine);         // the first empty row's line
+    QCOMPARE(shot.pixelColor(x, 5 * rh - 1), rowLine);
 }
 
 void tst_PlatformGrid::headingClickAndSortArrow()

@@ -87,7 +87,7 @@ private slots:
     void accountCheck_data();
     void accountCheck();
     void addressSearch();
-    void addressListKeysAndMouse();
+    void addressListMouse();
     void addCustomerButton();
     void modifyThroughForm();
     void disabledSenderKept();
@@ -551,46 +551,17 @@ void tst_sale_form::addressSearch()
     QVERIFY(f->dtlCustomer->isHidden());
 }
 
-// The address list follows the address box's keys and the mouse: Down/Up move within the rows, Enter or a
-// click picks, Esc closes; with the search off, Down shows the rows of the last search again.
-void tst_sale_form::addressListKeysAndMouse()
+// A click on a row of the address list picks it (its keys: tst_sale_keys).
+void tst_sale_form::addressListMouse()
 {
     DORVEX_USE_DB(Engine::SQLite);
     F = seedSaleFixture();
-    addTestCustomer(QStringLiteral("光明路5号"), QString(), 401);
     frmSale* f = newForm();
-    SetSysValue("SearchAddress", "1");
     QVERIFY(f->Form_Load());
     f->show();
     AddressList* l = f->dtlCustomer;
     QCOMPARE(l->objectName(), QStringLiteral("dtlCustomer"));
     QLineEdit* a = f->txtCustAddress;
-    a->setText(QStringLiteral("路"));
-    QCOMPARE(l->count(), 2);
-    QCOMPARE(l->currentRow(), -1);
-    QTest::keyClick(a, Qt::Key_Up);
-    QCOMPARE(l->currentRow(), 0);
-    QTest::keyClick(a, Qt::Key_Down);
-    QTest::keyClick(a, Qt::Key_Down);
-    QCOMPARE(l->currentRow(), 1);   // stays on the last row
-    QTest::keyClick(a, Qt::Key_Escape);
-    QVERIFY(l->isHidden());
-    QCOMPARE(a->text(), QStringLiteral("路"));
-
-    // Search off: Down shows the last search's rows from the first; Enter picks the current one.
-    SetSysValue("SearchAddress", "0");
-    a->setText(QStringLiteral("光明"));
-    QTest::keyClick(a, Qt::Key_Down);
-    QVERIFY(!l->isHidden());
-    QCOMPARE(l->count(), 2);
-    QCOMPARE(l->currentRow(), 0);
-    QTest::keyClick(a, Qt::Key_Down);
-    const QString picked = l->text(1);
-    QTest::keyClick(a, Qt::Key_Return);
-    QVERIFY(l->isHidden());
-    QCOMPARE(a->text(), picked);
-    QCOMPARE(f->txtCustAccount->text(), picked == QStringLiteral("光明路5号") ? QStringLiteral("401") : QStringLiteral("101"));
-
     // A click on a row picks it.
     SetSysValue("SearchAddress", "1");
     a->setText(QStringLiteral("幸福"));

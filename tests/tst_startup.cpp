@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -290,6 +291,8 @@ void TestStartUp::secondCopyEndsAtOnce()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A name of this run's own: a copy of the program running elsewhere on the machine does not count.
+    env.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), QUuid::createUuid().toString(QUuid::Id128));
     auto start = [&](QProcess& p) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(workDir.path());
@@ -313,7 +316,19 @@ void TestStartUp::secondCopyEndsAtOnce()
     QVERIFY(second.readAllStandardOutput().isEmpty());
     QVERIFY(second.readAllStandardError().isEmpty());
 
-    QTest::qWait(2500);   // past the splash: the first waits at the login
+    // A copy under another name is another program as far as the workstation lock goes.
+    QProcess other;
+    QProcessEnvironment otherEnv = env;
+    otherEnv.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), QUuid::createUuid().toString(QUuid::Id128));
+    other.setProcessEnvironment(otherEnv);
+    other.setWorkingDirectory(workDir.path());
+    other.start(program, {});
+    QVERIFY(other.waitForStarted(5000));
+    QVERIFY(!other.waitForFinished(1500));
+    other.kill();
+    QVERIFY(other.waitForFinished(5000));
+
+    QTest::qWait(1000);   // past the splash: the first waits at the login
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
     QVERIFY(first.waitForFinished(5000));

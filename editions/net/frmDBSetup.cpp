@@ -1,6 +1,7 @@
 #include "frmDBSetup.h"
 #include "core/Edition.h"
 #include "platform/MsgBox.h"
+#include "platform/PasswordBox.h"
 #include "platform/cRegistry.h"
 #include "mNetDatabase.h"
 
@@ -28,7 +29,7 @@ frmDBSetup::frmDBSetup(QWidget* parent)
     txtHost = new QLineEdit(Frame1);
     txtUser = new QLineEdit(QStringLiteral("sa"), Frame1);
     txtPassword = new QLineEdit(Frame1);
-    txtPassword->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(txtPassword);
     btnTest = new QPushButton(QStringLiteral("测试连接"), this);
     btnOk = new QPushButton(QStringLiteral("确认"), this);
     btnCancel = new QPushButton(QStringLiteral("退出系统"), this);

@@ -1,6 +1,7 @@
 #include "mNetDatabase.h"
 #include "platform/MsgBox.h"
 #include "editions/odbc/OdbcConnection.h"
+#include "platform/cRegistry.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +11,17 @@
 QString DbServerKey(const char* part)
 {
     return QStringLiteral("Software\\Morvath\\Dorvex20\\3\\") + QLatin1String(part);
+}
+
+int StatementTimeoutSetting()
+{
+    cRegistry reg;
+    reg.setClassKey(cRegistry::HKEY_LOCAL_MACHINE);
+    reg.setValueType(cRegistry::REG_SZ);
+    reg.setSectionKey(DbServerKey("DBSERVER_TIMEOUT"));
+    bool ok = false;
+    const int seconds = reg.Value().toString().trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds : kDefaultStatementTimeout;
 }
 
 QString OdbcValue(const QString& value)
@@ -84,6 +96,7 @@ bool OpenNetConnection(const QString& host, const QString& user, const QString& 
 {
     std::unique_ptr<OdbcConnection> connection = Connect(host, user, password, error);
     if (!connection) return false;
+    connection->setStatementTimeout(StatementTimeoutSetting());
     gConnection = std::move(connection);
     return true;
 }

@@ -11,6 +11,11 @@ QString DbServerKey(const char* part);   // part: "DBSERVER_HOST", "DBSERVER_USE
 // How long an unreachable server may keep the connection test (and the dialog) waiting.
 constexpr int kLoginTimeoutSeconds = 10;
 
+// How long one statement may take, in seconds: the value of the registry key base & "\DBSERVER_TIMEOUT"
+// (a whole number from 1 to 3600), or kDefaultStatementTimeout when it is missing or not such a number.
+constexpr int kDefaultStatementTimeout = 30;
+int StatementTimeoutSetting();
+
 // One attribute value of an ODBC connection string, quoted so that it connects as typed and cannot add
 // keywords: wrapped in braces (a closing brace doubled) when it holds ";", "{", "}" or blanks at its ends.
 QString OdbcValue(const QString& value);
@@ -27,7 +32,8 @@ QString ConnectionString(const QString& host, const QString& user, const QString
 // returns false.
 bool TestConnection(const QString& host, const QString& user, const QString& password);
 
-// Opens gConnection with these values. False, with *error, when it cannot be opened.
+// Opens gConnection with these values, its statements limited to StatementTimeoutSetting(). False, with
+// *error, when it cannot be opened.
 bool OpenNetConnection(const QString& host, const QString& user, const QString& password, DbError* error);
 
 // Removes the password from a driver's message before it is shown.

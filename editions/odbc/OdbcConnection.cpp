@@ -1,24 +1,27 @@
 #include "editions/odbc/OdbcConnection.h"
 
-#include <QAtomicInt>
-#include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR expected");
 
 namespace {
-
-QAtomicInt gNextConnection;
 
 // Rows fetched per SQLFetch, and the most memory the bound column arrays of one query may take.
 constexpr SQLULEN kBlockRows = 1024;
@@ -27,16 +30,14 @@ constexpr size_t kBlockBytes = size_t(8) << 20;
 constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLLEN kPieceChars = 4096;
 
-QString errorText(const QSqlError& e)
-{
-    const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text() : db;
-}
-
 const char16_t* u16(const SQLWCHAR* s) { return reinterpret_cast<const char16_t*>(s); }
 
-// The driver's diagnostic messages for a handle.
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+// The state (SQLSTATE) of the last failure read on this thread.
+thread_local QString tLastState;
+
+// The driver's diagnostic messages for a handle; *sqlState (and tLastState) get the first record's state,
+// *nativeError its native error number.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* sqlState = nullptr, long* nativeError = nullptr)
 {
     QStringList messages;
     for (SQLSMALLINT i = 1;; ++i) {
@@ -46,12 +47,20 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         SQLSMALLINT len = 0;
         const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text, SQLSMALLINT(std::size(text)), &len);
         if (!SQL_SUCCEEDED(rc)) break;
+        if (i == 1) {
+            tLastState = QString::fromUtf16(u16(state), 5);
+            if (sqlState) *sqlState = tLastState;
+            if (nativeError) *nativeError = long(native);
+        }
         len = std::min<SQLSMALLINT>(len, SQLSMALLINT(std::size(text) - 1));
         const QString m = QString::fromUtf16(u16(text), len).trimmed();
         if (!m.isEmpty()) messages << m;
     }
     return messages.isEmpty() ? QStringLiteral("ODBC error") : messages.join(QLatin1Char(' '));
 }
+
+// The time limit of the statements that run next on this thread (seconds; 0: none).
+thread_local SQLULEN tStatementTimeout = 0;
 
 class Statement {
 public:
@@ -60,7 +69,12 @@ public:
         if (!dbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) {
             h = SQL_NULL_HSTMT;
             mError = dbc ? diagnostics(SQL_HANDLE_DBC, dbc) : QStringLiteral("the connection is closed");
+            return;
         }
+        // The driver ends a statement that runs longer (PostgreSQL's driver through the server's own
+        // statement_timeout, SQL Server's on the client). A driver that cannot is caught by the watchdog.
+        if (tStatementTimeout > 0)
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(tStatementTimeout), 0);
     }
     ~Statement()
     {
@@ -495,93 +509,318 @@ std::shared_ptr<RecordTable> fetchAll(SQLHDBC dbc, const Sql& sql, QString* erro
     return o == Outcome::Done ? table : nullptr;
 }
 
+// -------------------------------------------------------------------------------------------------
+// Environment, sockets and the watchdog
+
+// The process's ODBC environment; lives as long as the process (connections may outlive static objects).
+SQLHENV environment()
+{
+    static const SQLHENV env = [] {
+        SQLHENV h = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) return SQLHENV(SQL_NULL_HENV);
+        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return h;
+    }();
+    return env;
+}
+
+// The stream sockets this process holds open.
+std::set<int> openSockets()
+{
+    std::set<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return fds;
+    const int own = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == own) continue;
+        struct stat st {};
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (fstat(int(fd), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM)
+            fds.insert(int(fd));
+    }
+    closedir(dir);
+    return fds;
+}
+
+// Ends statements that hang in a read from a server that no longer answers (a stalled network or a frozen
+// server, where no time-out of the driver's can act): when a statement's deadline passes, the connection's
+// socket is shut down, so the blocked read returns and the statement fails with a broken connection.
+class Watchdog {
+public:
+    static Watchdog& instance()
+    {
+        static Watchdog* w = new Watchdog;   // never destroyed: its thread runs until the process ends
+        return *w;
+    }
+
+    quint64 arm(std::chrono::steady_clock::time_point deadline, const std::vector<int>& sockets)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const quint64 ticket = ++mNext;
+        mEntries.emplace(ticket, Entry{deadline, sockets});
+        mWake.notify_one();
+        return ticket;
+    }
+
+    // True when the deadline had passed and the sockets were shut down.
+    bool disarm(quint64 ticket)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const bool fired = mFired.erase(ticket) > 0;
+        mEntries.erase(ticket);
+        return fired;
+    }
+
+private:
+    struct Entry {
+        std::chrono::steady_clock::time_point deadline;
+        std::vector<int> sockets;
+    };
+
+    Watchdog()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            if (mEntries.empty()) {
+                mWake.wait(lock);
+                continue;
+            }
+            auto first = std::min_element(mEntries.begin(), mEntries.end(), [](const auto& a, const auto& b) {
+                return a.second.deadline < b.second.deadline;
+            });
+            if (std::chrono::steady_clock::now() < first->second.deadline) {
+                mWake.wait_until(lock, first->second.deadline);
+                continue;
+            }
+            // Under the lock: the statement is still running, so its sockets are still the connection's.
+            for (int fd : first->second.sockets) ::shutdown(fd, SHUT_RDWR);
+            mFired.insert(first->first);
+            mEntries.erase(first);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::map<quint64, Entry> mEntries;
+    std::set<quint64> mFired;
+    quint64 mNext = 0;
+};
+
+// How much longer than its time limit a statement may take before the watchdog cuts its connection: the
+// driver's own time-out has that long to end it cleanly.
+constexpr int kWatchdogGraceSeconds = 3;
+
 }  // namespace
 
 OdbcConnection::~OdbcConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(mName, false);
-        if (db.isValid()) db.close();
+    disconnect();
+}
+
+void OdbcConnection::disconnect()
+{
+    if (mDbc == SQL_NULL_HDBC) return;
+    SQLHDBC dbc = static_cast<SQLHDBC>(mDbc);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    mDbc = SQL_NULL_HDBC;
+    mSockets.clear();
+}
+
+bool OdbcConnection::connect(DbError* error)
+{
+    auto fail = [&](const QString& description, long number) {
+        if (error) {
+            error->number = number;
+            error->description = description.isEmpty() ? QStringLiteral("ODBC connection failed") : description;
+        }
+        return false;
+    };
+    const SQLHENV env = environment();
+    if (env == SQL_NULL_HENV) return fail(QStringLiteral("the ODBC environment cannot be created"), -1);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        return fail(diagnostics(SQL_HANDLE_ENV, env), -1);
+    if (mLoginTimeout > 0) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(mLoginTimeout)), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(mLoginTimeout)), 0);
     }
-    QSqlDatabase::removeDatabase(mName);
+    // The string goes to the driver manager and the driver as it is: no ".dsn" or other guessing on the way.
+    const std::set<int> before = openSockets();
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnectW(
+        dbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(mConnectionString.utf16())),
+        SQLSMALLINT(mConnectionString.size()), out, SQLSMALLINT(std::size(out)), &outLen, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        long native = -1;
+        const QString text = diagnostics(SQL_HANDLE_DBC, dbc, nullptr, &native);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return fail(text, native);
+    }
+    // The sockets the driver opened for this connection: the watchdog's way to end a hung read.
+    mSockets.clear();
+    for (int fd : openSockets()) {
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (!before.count(fd) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) mSockets.push_back(fd);
+    }
+    if (mSockets.size() > 1) mSockets.clear();   // not certainly ours: better no cut than a wrong one
+
+    SQLWCHAR dbms[128] = {};
+    SQLSMALLINT dbmsLen = 0;
+    SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, SQLSMALLINT(sizeof dbms), &dbmsLen);
+    const QString name = QString::fromUtf16(u16(dbms), std::min<int>(dbmsLen / int(sizeof(SQLWCHAR)), 127));
+    mDialect = Dialect(name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? Dialect::Engine::PostgreSQL
+                                                                                        : Dialect::Engine::SQLServer);
+    mDbc = dbc;
+    mBroken = false;
+    // PostgreSQL's driver keeps a whole result in memory of its own beside the record set unless it reads
+    // through a cursor, block by block: as fast here, and a quarter of the memory. Its options only mean
+    // something to that driver, so they are added once it is known to be the one.
+    if (mDialect.engine() == Dialect::Engine::PostgreSQL &&
+        !mConnectionString.contains(QLatin1String("UseDeclareFetch"), Qt::CaseInsensitive)) {
+        mConnectionString += QStringLiteral(";UseDeclareFetch=1;Fetch=2048");
+        disconnect();
+        return connect(error);
+    }
+    return true;
 }
 
 std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionString, int loginTimeoutSeconds,
                                                      DbError* error)
 {
-    const QString name = QStringLiteral("dorvex-odbc-%1").arg(gNextConnection.fetchAndAddOrdered(1));
-    Dialect::Engine engine = Dialect::Engine::SQLServer;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(connectionString);
-        if (loginTimeoutSeconds > 0)
-            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                                     .arg(loginTimeoutSeconds));
-        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        ok = db.open();
-        if (!ok) {
-            if (error) {
-                const QSqlError e = db.lastError();
-                bool isNumber = false;
-                const long code = e.nativeErrorCode().toLong(&isNumber);
-                error->number = isNumber ? code : -1;
-                error->description = errorText(e);
-                if (error->description.isEmpty()) error->description = QStringLiteral("ODBC connection failed");
-            }
-        } else {
-            if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) engine = Dialect::Engine::PostgreSQL;
-            const QVariant h = db.driver()->handle();
-            // The SQLHDBC; Qt 6 names its type after the typedef's target ("void*"), older Qt "SQLHANDLE".
-            if (h.isValid() && (qstrcmp(h.typeName(), "SQLHANDLE") == 0 || qstrcmp(h.typeName(), "void*") == 0))
-                dbc = *static_cast<const SQLHANDLE*>(h.constData());
-            if (dbc == SQL_NULL_HDBC) {
-                ok = false;
-                db.close();
-                if (error) {
-                    error->number = -1;
-                    error->description = QStringLiteral("the ODBC driver gave no connection handle");
-                }
-            }
-        }
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(name);
-        return nullptr;
-    }
-    // Qt's table of connections goes with the application object; the program's connection must be
-    // released before that, not among the static objects after it.
-    static bool releaseRegistered = false;
-    if (!releaseRegistered && QCoreApplication::instance()) {
-        qAddPostRoutine([] { gConnection.reset(); });
-        releaseRegistered = true;
-    }
-    std::unique_ptr<OdbcConnection> c(new OdbcConnection(engine));
-    c->mName = name;
-    c->mDbc = dbc;
+    std::unique_ptr<OdbcConnection> c(new OdbcConnection(connectionString, loginTimeoutSeconds));
+    if (!c->connect(error)) return nullptr;
     return c;
+}
+
+bool OdbcConnection::reconnect(QString* error)
+{
+    disconnect();
+    DbError e;
+    if (connect(&e)) return true;
+    mBroken = true;
+    if (error) *error = e.description;
+    return false;
 }
 
 bool OdbcConnection::isOpen() const
 {
-    return QSqlDatabase::database(mName, false).isOpen();
+    return mDbc != SQL_NULL_HDBC || mBroken;
+}
+
+bool OdbcConnection::connectionDead(const QString& sqlState) const
+{
+    // 08: connection exceptions; 57P01-57P03: the server shut down or is starting (PostgreSQL).
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P0"))) return true;
+    if (mDbc == SQL_NULL_HDBC) return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(mDbc), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+bool OdbcConnection::runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut)
+{
+    *cut = false;
+    tStatementTimeout = SQLULEN(std::max(mStatementTimeout, 0));
+    quint64 ticket = 0;
+    if (mStatementTimeout > 0 && !mSockets.empty())
+        ticket = Watchdog::instance().arm(
+            std::chrono::steady_clock::now() + std::chrono::seconds(mStatementTimeout + kWatchdogGraceSeconds),
+            mSockets);
+    tLastState.clear();
+    const bool ok = body(error);
+    const QString state = tLastState;
+    if (ticket) *cut = Watchdog::instance().disarm(ticket);
+    tStatementTimeout = 0;
+    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
+    if (ok) return true;
+    if (*cut) {
+        if (error)
+            *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
+    } else if (connectionDead(state)) {
+        mBroken = true;
+    }
+    return false;
+}
+
+bool OdbcConnection::attempt(const std::function<bool(QString*)>& body, QString* error)
+{
+    const QString lost = QStringLiteral("与数据库服务器的连接已中断，本次操作未完成，已全部撤销。");
+    if (mBroken) {
+        // Found broken earlier: this statement goes to a new connection. A transaction begun on the old one
+        // is gone with it.
+        if (inTransaction() && mStatementsInTransaction > 0) {
+            transactionLost();
+            if (error) *error = lost;
+            return false;
+        }
+        QString e;
+        if (!reconnect(&e) || (inTransaction() && !beginTransaction())) {
+            if (error) *error = QStringLiteral("与数据库服务器的连接已中断，重新连接失败：") + e;
+            return false;
+        }
+    }
+    bool cut = false;
+    if (runGuarded(body, error, &cut)) {
+        if (inTransaction()) ++mStatementsInTransaction;
+        return true;
+    }
+    if (!mBroken) return false;   // the database's own error
+    // The connection broke. A transaction that had done nothing yet can start again on a new connection;
+    // one that had is lost, and its save fails. A statement cut after a stall is not run again (it would
+    // stall again): the next statement reconnects.
+    const bool inTx = inTransaction();
+    if (cut || (inTx && mStatementsInTransaction > 0)) {
+        if (inTx) transactionLost();
+        if (!cut) reconnect(nullptr);
+        if (inTx && error) *error = lost + QStringLiteral("（") + *error + QStringLiteral("）");
+        return false;
+    }
+    QString e;
+    if (!reconnect(&e) || (inTx && !beginTransaction())) {
+        if (inTx) transactionLost();
+        if (error) *error += QStringLiteral(" 重新连接失败：") + e;
+        return false;
+    }
+    if (runGuarded(body, error, &cut)) {
+        if (inTx) ++mStatementsInTransaction;
+        return true;
+    }
+    if (inTx && mBroken) transactionLost();
+    return false;
 }
 
 bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
-    Statement st(mDbc);
-    std::vector<Param> params;
-    if (!run(st, sql, params, error)) return false;
-    SQLLEN count = 0;
-    if (rowsAffected && SQL_SUCCEEDED(SQLRowCount(st.h, &count)) && count > 0) *rowsAffected = count;
-    return finish(st, error);
+    return attempt(
+        [&](QString* err) {
+            Statement st(static_cast<SQLHDBC>(mDbc));
+            std::vector<Param> params;
+            if (!run(st, sql, params, err)) return false;
+            SQLLEN count = 0;
+            if (rowsAffected && SQL_SUCCEEDED(SQLRowCount(st.h, &count)) && count > 0) *rowsAffected = count;
+            return finish(st, err);
+        },
+        error);
 }
 
 std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* error)
 {
-    return fetchAll(mDbc, sql, error);
+    std::shared_ptr<RecordTable> table;
+    attempt([&](QString* err) { return (table = fetchAll(static_cast<SQLHDBC>(mDbc), sql, err)) != nullptr; }, error);
+    return table;
 }
 
 qint64 OdbcConnection::insert(const Sql& sql, QString* error)
@@ -591,7 +830,7 @@ qint64 OdbcConnection::insert(const Sql& sql, QString* error)
         if (error) *error = QStringLiteral("not an insert statement: %1").arg(sql.text());
         return -1;
     }
-    const std::shared_ptr<RecordTable> t = fetchAll(mDbc, Sql(text, sql.values()), error);
+    const std::shared_ptr<RecordTable> t = query(Sql(text, sql.values()), error);
     if (!t) return -1;
     if (t->rowCount() < 1 || t->columnCount() < 1) {
         if (error) *error = QStringLiteral("the insert added no row");
@@ -606,28 +845,43 @@ qint64 OdbcConnection::insert(const Sql& sql, QString* error)
     return id;
 }
 
-bool OdbcConnection::BeginTrans()
+bool OdbcConnection::setAutoCommit(bool on)
 {
-    if (!QSqlDatabase::database(mName, false).transaction()) return false;
-    mInTransaction = true;
-    return true;
+    if (mDbc == SQL_NULL_HDBC) return false;
+    return SQL_SUCCEEDED(SQLSetConnectAttr(static_cast<SQLHDBC>(mDbc), SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                           SQL_IS_UINTEGER));
 }
 
-bool OdbcConnection::CommitTrans()
+bool OdbcConnection::endTransaction(bool commit)
 {
-    const bool ok = QSqlDatabase::database(mName, false).commit();
-    if (ok) mInTransaction = false;
+    if (mDbc == SQL_NULL_HDBC) return !commit;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(mDbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
+    bool ok = SQL_SUCCEEDED(rc);
+    if (!ok) {
+        QString state;
+        diagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(mDbc), &state);
+        if (connectionDead(state)) mBroken = true;
+    }
+    if (!setAutoCommit(true) && !mBroken) ok = false;
     return ok;
 }
 
-bool OdbcConnection::RollbackTrans()
+bool OdbcConnection::beginTransaction()
 {
-    const bool ok = QSqlDatabase::database(mName, false).rollback();
-    if (ok) mInTransaction = false;
-    return ok;
+    mStatementsInTransaction = 0;
+    if (mBroken) return true;   // the first statement reconnects and begins again
+    return setAutoCommit(false);
 }
 
-bool OdbcConnection::inTransaction() const
+bool OdbcConnection::commitTransaction()
 {
-    return mInTransaction;
+    if (mBroken) return false;
+    return endTransaction(true);
+}
+
+bool OdbcConnection::rollbackTransaction()
+{
+    if (mBroken) return true;   // the server has dropped the transaction with the connection
+    return endTransaction(false);
 }

@@ -321,22 +321,19 @@ qint64 SqlCipherConnection::insert(const Sql& sql, QString* error)
     return sqlite3_last_insert_rowid(mDb);
 }
 
-bool SqlCipherConnection::BeginTrans()
+bool SqlCipherConnection::beginTransaction()
 {
     return mDb && sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool SqlCipherConnection::CommitTrans()
+bool SqlCipherConnection::commitTransaction()
 {
     return mDb && sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool SqlCipherConnection::RollbackTrans()
+bool SqlCipherConnection::rollbackTransaction()
 {
-    return mDb && sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-bool SqlCipherConnection::inTransaction() const
-{
-    return mDb && sqlite3_get_autocommit(mDb) == 0;
+    if (!mDb) return false;
+    if (sqlite3_get_autocommit(mDb)) return true;   // the engine has already rolled it back (e.g. disk full)
+    return sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -21,12 +21,12 @@ public:
     bool execute(const Sql& sql, QString* error, qint64* rowsAffected = nullptr) override;
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override;
     qint64 insert(const Sql& sql, QString* error) override;
-    bool BeginTrans() override;
-    bool CommitTrans() override;
-    bool RollbackTrans() override;
-    bool inTransaction() const override;
-
     sqlite3* handle() const { return mDb; }
+
+protected:
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
 
 private:
     SqlCipherConnection() : mDialect(Dialect::Engine::SQLite) {}

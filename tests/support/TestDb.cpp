@@ -9,9 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -67,10 +64,10 @@ bool runOnPostgres(const QString& database, const QStringList& statements, QStri
         if (error) *error = QStringLiteral("cannot connect to %1: %2").arg(database, e.description);
         return false;
     }
-    QSqlQuery q(QSqlDatabase::database(c->connectionName(), false));
     for (const QString& s : statements) {
-        if (!q.exec(s)) {
-            if (error) *error = QStringLiteral("%1\n  in: %2").arg(q.lastError().text(), s);
+        QString e;
+        if (!c->execute(Sql(s), &e)) {
+            if (error) *error = QStringLiteral("%1\n  in: %2").arg(e, s);
             return false;
         }
     }

@@ -1,0 +1,426 @@
+// The network edition under faults, on the test command's PostgreSQL cluster: a failing save holds no lock
+// while its box is up, a stalled statement ends within its time limit, the server restarting between and
+// during saves, a connection value holding ".dsn", and a record-set write racing another workstation.
+// The server restart disturbs every connection of the cluster: this executable runs alone (RUN_SERIAL).
+#include "OdbcConnection.h"
+#include "TestDb.h"
+#include "core/mDatabase.h"
+#include "editions/net/mNetDatabase.h"
+#include "platform/MsgBox.h"
+#include "sales/SaleOrder.h"
+#include "sale_fixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+const QString kWriteError = QStringLiteral("更新数据库时出现系统错误，错误信息：");
+const QString kReadError = QStringLiteral("读取数据库时出现系统错误，错误信息：");
+
+QString databaseName()
+{
+    RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
+    return rs ? rs->text(QStringLiteral("Name")) : QString();
+}
+
+std::unique_ptr<OdbcConnection> connectTo(const QString& connectionString)
+{
+    DbError e;
+    auto c = OdbcConnection::open(connectionString, 10, &e);
+    if (!c) qWarning("connect: %s", qPrintable(e.description));
+    return c;
+}
+
+// A second workstation on the fixture database.
+std::unique_ptr<OdbcConnection> secondWorkstation()
+{
+    return connectTo(TestDb::postgresConnectionString(databaseName()));
+}
+
+QVariant scalar(Connection& c, const Sql& sql)
+{
+    QString error;
+    auto t = c.query(sql, &error);
+    if (!t || t->rowCount() == 0) {
+        qWarning("scalar: %s", qPrintable(error));
+        return QVariant();
+    }
+    return t->columns.front().at(0);
+}
+
+qint64 backendPid() { return OpenRecordset("SELECT pg_backend_pid() AS P")->toInt(QStringLiteral("P")); }
+
+SaleOrder order(const SaleFixture& f, const QString& address)
+{
+    SaleOrder o;
+    o.address = address;
+    o.phone = QStringLiteral("5559999");
+    o.createDate = QDate(2026, 5, 6);
+    o.totalAmount = Currency::fromInt(1);
+    o.totalMoney = Currency::fromInt(8);
+    o.lines.push_back({f.mineral, Currency::fromInt(8), Currency::fromInt(1), Currency::fromInt(8)});
+    return o;
+}
+
+// A TCP relay on 127.0.0.1 to the cluster, in a process of its own (so that its sockets are not this
+// process's); while stalled it passes no byte either way and keeps every socket open, as a network that has
+// stopped delivering does.
+class StallingProxy {
+public:
+    StallingProxy()
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* res = nullptr;
+        const QByteArray host = qgetenv("PGHOST");
+        const QByteArray port = qgetenv("PGPORT").isEmpty() ? QByteArray("5432") : qgetenv("PGPORT");
+        if (getaddrinfo(host.constData(), port.constData(), &hints, &res) != 0) return;
+        sockaddr_in server{};
+        std::memcpy(&server, res->ai_addr, sizeof server);
+        freeaddrinfo(res);
+
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        mPort = ntohs(addr.sin_port);
+        int control[2];
+        if (::pipe(control) != 0) return;
+        mChild = ::fork();
+        if (mChild == 0) {
+            ::close(control[1]);
+            relay(listener, control[0], server);   // never returns
+        }
+        ::close(control[0]);
+        ::close(listener);
+        mControl = control[1];
+    }
+    ~StallingProxy()
+    {
+        if (mChild > 0) {
+            ::kill(mChild, SIGKILL);
+            ::waitpid(mChild, nullptr, 0);
+        }
+        if (mControl >= 0) ::close(mControl);
+    }
+    int port() const { return mPort; }
+    void setStalled(bool on)
+    {
+        const char c = on ? 's' : 'g';
+        ::write(mControl, &c, 1);
+    }
+
+private:
+    // The child: no allocation, only system calls on fixed arrays.
+    [[noreturn]] static void relay(int listener, int control, const sockaddr_in& server)
+    {
+        enum { MaxPairs = 32 };
+        int client[MaxPairs], upstream[MaxPairs];
+        int pairs = 0;
+        bool stalled = false;
+        static char buf[16384];
+        for (;;) {
+            pollfd fds[2 + 2 * MaxPairs];
+            int n = 0;
+            fds[n++] = {control, POLLIN, 0};
+            fds[n++] = {listener, POLLIN, 0};
+            if (!stalled)
+                for (int i = 0; i < pairs; ++i) {
+                    fds[n++] = {client[i], POLLIN, 0};
+                    fds[n++] = {upstream[i], POLLIN, 0};
+                }
+            if (::poll(fds, nfds_t(n), -1) <= 0) continue;
+            if (fds[0].revents & (POLLIN | POLLHUP)) {
+                char c = 0;
+                if (::read(control, &c, 1) <= 0) ::_exit(0);
+                stalled = c == 's';
+            }
+            if ((fds[1].revents & POLLIN) && pairs < MaxPairs) {
+                const int a = ::accept(listener, nullptr, nullptr);
+                const int b = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (a >= 0 && b >= 0 && ::connect(b, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) {
+                    client[pairs] = a;
+                    upstream[pairs] = b;
+                    ++pairs;
+                }
+            }
+            for (int i = 2; i < n; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                const int k = (i - 2) / 2;
+                const int from = fds[i].fd;
+                const int to = from == client[k] ? upstream[k] : client[k];
+                const ssize_t got = ::read(from, buf, sizeof buf);
+                if (got <= 0) {
+                    ::shutdown(to, SHUT_WR);
+                    (from == client[k] ? client[k] : upstream[k]) = -1;   // poll skips it from now on
+                    continue;
+                }
+                ::send(to, buf, size_t(got), MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    int mPort = 0;
+    int mControl = -1;
+    pid_t mChild = -1;
+};
+
+// Stops the test command's cluster (pg_virtualenv names it "regress"), closing every connection, and starts it
+// again.
+bool restartServer()
+{
+    auto cluster = [](const QString& action) {
+        QProcess p;
+        p.start(QStringLiteral("pg_ctlcluster"), {qEnvironmentVariable("PGVERSION", QStringLiteral("15")),
+                                                 QStringLiteral("regress"), action, QStringLiteral("--"),
+                                                 QStringLiteral("-m"), QStringLiteral("fast")});
+        p.waitForFinished(60000);
+        const QByteArray out = p.readAllStandardError() + p.readAllStandardOutput();
+        if (p.exitCode() != 0) qWarning("pg_ctlcluster %s: %s", qPrintable(action), out.constData());
+        return p.exitCode() == 0;
+    };
+    if (!cluster(QStringLiteral("stop"))) return false;
+    QProcess p;
+    p.start(QStringLiteral("pg_ctlcluster"), {qEnvironmentVariable("PGVERSION", QStringLiteral("15")),
+                                             QStringLiteral("regress"), QStringLiteral("start")});
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0) qWarning("pg_ctlcluster start: %s", (p.readAllStandardError() + p.readAllStandardOutput()).constData());
+    return p.exitCode() == 0;
+}
+
+}  // namespace
+
+class tst_net_faults : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MsgBox::startRecording();
+        MsgBox::clearRecorded();
+    }
+    void cleanup()
+    {
+        SaleStore::afterSaleInsertHook = nullptr;
+        MsgBox::stopRecording();
+    }
+
+    // A line that the database refuses in the middle of a save: while the error box is up, the save's session
+    // holds nothing, and a second workstation writes the same customer at once.
+    void failedSaveHoldsNoLockWhileTheBoxIsUp()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const SaleFixture f = seedSaleFixture();
+        const qint64 pid = backendPid();
+        auto other = secondWorkstation();
+        QVERIFY(other);
+        SaleStore::afterSaleInsertHook = [&](qint64) {
+            QString e;
+            QVERIFY2(other->execute(Sql("ALTER TABLE Sale_Detail ADD CONSTRAINT no_lines CHECK (SaleID < 0) NOT VALID"), &e),
+                     qPrintable(e));
+        };
+        QString state, lockCount, otherWrite;
+        MsgBox::startRecording([&](const MsgBox::Shown&) {
+            state = scalar(*other, Sql("SELECT state FROM pg_stat_activity WHERE pid=?", {pid})).toString();
+            lockCount = scalar(*other, Sql("SELECT count(*) FROM pg_locks WHERE pid=?", {pid})).toString();
+            QString e;
+            other->execute(Sql("SET lock_timeout = '2s'"), &e);
+            otherWrite = other->execute(Sql("UPDATE Customer SET Phone='5550007' WHERE ID=?", {f.custA}), &e)
+                             ? QStringLiteral("written") : e;
+            return MsgBox::IdOK;
+        });
+
+        QCOMPARE(SaleStore::SaveNew(order(f, QStringLiteral("幸福路1号")), 1), qint64(-1));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY2(MsgBox::recorded()[0].text.startsWith(kWriteError), qPrintable(MsgBox::recorded()[0].text));
+        QCOMPARE(state, QStringLiteral("idle"));
+        QCOMPARE(lockCount, QStringLiteral("0"));
+        QCOMPARE(otherWrite, QStringLiteral("written"));
+        QVERIFY(!gConnection->inTransaction());
+        QCOMPARE(countRows(Sql("SELECT ID FROM Sale")), qint64(0));
+    }
+
+    // A query that fails inside a save is the save's failure: rolled back, and labelled as a write error.
+    void failedReadInsideASaveIsAWriteError()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        QVERIFY(gConnection->BeginTrans());
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO Station(Name,Status) VALUES ('x','1')")));
+        QVERIFY(!OpenRecordset("SELECT NoSuchColumn FROM Station"));
+        QVERIFY(gConnection->transactionAborted());
+        QVERIFY(!ExecuteSQL(Sql("INSERT INTO Station(Name,Status) VALUES ('y','1')")));   // runs nothing
+        QVERIFY(!gConnection->CommitTrans());
+        QVERIFY(gConnection->RollbackTrans());
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY(MsgBox::recorded()[0].text.startsWith(kWriteError));
+        QCOMPARE(countRows(Sql("SELECT ID FROM Station")), qint64(1));
+        // Outside a transaction a failed query is still a read error.
+        QVERIFY(!OpenRecordset("SELECT NoSuchColumn FROM Station"));
+        QVERIFY(MsgBox::recorded().back().text.startsWith(kReadError));
+    }
+
+    // A statement that runs past its time limit (the server busy) ends with the error box, and the
+    // connection goes on working.
+    void slowStatementEndsAtTheLimit()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        static_cast<OdbcConnection*>(gConnection.get())->setStatementTimeout(2);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!OpenRecordset("SELECT pg_sleep(30) AS Slept"));
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY(MsgBox::recorded()[0].text.startsWith(kReadError));
+        RecordSetPtr rs = OpenRecordset("SELECT count(*) AS N FROM SysUser");
+        QVERIFY(rs);
+        QCOMPARE(rs->toInt(QStringLiteral("N")), qint64(1));
+    }
+
+    // The network stops delivering in the middle of a save: the save ends within the limit with the box,
+    // nothing of it is stored, and once the network is back the next save works.
+    void stalledNetworkEndsTheSave()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const SaleFixture f = seedSaleFixture();
+        const QString db = databaseName();
+        StallingProxy proxy;
+        const QString viaProxy = QStringLiteral("driver={SQL Server};server=127.0.0.1;port=%1;uid=%2;pwd=%3;database=%4")
+                                     .arg(proxy.port())
+                                     .arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), db);
+        auto direct = std::move(gConnection);
+        gConnection = connectTo(viaProxy);
+        QVERIFY(gConnection);
+        static_cast<OdbcConnection*>(gConnection.get())->setStatementTimeout(2);
+
+        SaleStore::afterSaleInsertHook = [&](qint64) { proxy.setStalled(true); };
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(SaleStore::SaveNew(order(f, QStringLiteral("解放路3号")), 1), qint64(-1));
+        QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY2(MsgBox::recorded()[0].text.startsWith(kWriteError), qPrintable(MsgBox::recorded()[0].text));
+        QVERIFY(MsgBox::recorded()[0].text.contains(QStringLiteral("没有响应")));
+        QVERIFY(!gConnection->inTransaction());
+
+        SaleStore::afterSaleInsertHook = nullptr;
+        proxy.setStalled(false);
+        // Nothing of the failed save is stored (seen from a connection of its own).
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(*direct, Sql("SELECT count(*) FROM Customer WHERE Address=?",
+                                                      {QStringLiteral("解放路3号")})).toInt(), 0, 10000);
+        QCOMPARE(scalar(*direct, Sql("SELECT count(*) FROM Sale")).toInt(), 0);
+        const qint64 id = SaleStore::SaveNew(order(f, QStringLiteral("解放路3号")), 1);
+        QVERIFY(id > 0);
+        QCOMPARE(scalar(*direct, Sql("SELECT count(*) FROM Sale WHERE ID=?", {id})).toInt(), 1);
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    }
+
+    // The server restarts between two saves: the second save works without a box. Restarted in the middle of
+    // a save: that save is rolled back and reported, the next one works. Outside a save, a read simply works.
+    void serverRestartIsSurvived()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const SaleFixture f = seedSaleFixture();
+        QVERIFY(SaleStore::SaveNew(order(f, QStringLiteral("人民路1号")), 1) > 0);
+
+        QVERIFY(restartServer());
+        QVERIFY(SaleStore::SaveNew(order(f, QStringLiteral("人民路2号")), 1) > 0);
+        QCOMPARE(MsgBox::recorded().size(), size_t(0));
+
+        QVERIFY(restartServer());
+        QVERIFY(OpenRecordset("SELECT * FROM SysUser"));
+        QCOMPARE(MsgBox::recorded().size(), size_t(0));
+
+        SaleStore::afterSaleInsertHook = [&](qint64) { QVERIFY(restartServer()); };
+        QCOMPARE(SaleStore::SaveNew(order(f, QStringLiteral("人民路3号")), 1), qint64(-1));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY2(MsgBox::recorded()[0].text.startsWith(kWriteError), qPrintable(MsgBox::recorded()[0].text));
+        QVERIFY(!gConnection->inTransaction());
+        SaleStore::afterSaleInsertHook = nullptr;
+
+        QVERIFY(SaleStore::SaveNew(order(f, QStringLiteral("人民路4号")), 1) > 0);
+        QCOMPARE(countRows(Sql("SELECT ID FROM Sale")), qint64(3));
+        QCOMPARE(countRows(Sql("SELECT ID FROM Customer WHERE Address=?", {QStringLiteral("人民路3号")})), qint64(0));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    }
+
+    // Host, login and password values holding ".dsn" reach the driver as they are.
+    void dsnInConnectionValues()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const QString db = databaseName();
+        const QString role = QStringLiteral("op.dsn_%1").arg(QCoreApplication::applicationPid());
+        const QString password = QStringLiteral("pw.dsn;x}y");
+        QString e;
+        QVERIFY2(gConnection->execute(Sql(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(role, password)), &e),
+                 qPrintable(e));
+        std::unique_ptr<Connection> admin = std::move(gConnection);
+        auto cleanup = qScopeGuard([&] {
+            gConnection.reset();
+            admin->execute(Sql(QStringLiteral("DROP OWNED BY \"%1\"").arg(role)), &e);
+            admin->execute(Sql(QStringLiteral("DROP ROLE \"%1\"").arg(role)), &e);
+        });
+        QVERIFY(admin->execute(Sql(QStringLiteral("GRANT SELECT ON SysUser TO \"%1\"").arg(role)), &e));
+
+        qputenv("DORVEX_NET_DATABASE", db.toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("DORVEX_NET_DATABASE"); });
+        QVERIFY(TestConnection(qEnvironmentVariable("PGHOST"), role, password));
+        DbError error;
+        QVERIFY2(OpenNetConnection(qEnvironmentVariable("PGHOST"), role, password, &error),
+                 qPrintable(error.description));
+        QCOMPARE(static_cast<OdbcConnection*>(gConnection.get())->statementTimeout(), kDefaultStatementTimeout);
+        QVERIFY(OpenRecordset("SELECT * FROM SysUser"));
+        QCOMPARE(MsgBox::recorded().size(), size_t(0));
+    }
+
+    // Writing through a record set: a row that another workstation changed since it was read is not
+    // overwritten, and the write fails with the database box; an unchanged row is written.
+    void recordSetWriteRacesAnotherWorkstation()
+    {
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES ('Race','0')")));
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) "
+                               "VALUES ('水','桶',12.5,'0',0,'1')")));
+        auto other = secondWorkstation();
+        QVERIFY(other);
+
+        RecordSetPtr rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Race'");
+        QVERIFY(rs);
+        QString e;
+        QVERIFY(other->execute(Sql("UPDATE SysValue SET myValue='other' WHERE Name='Race'"), &e));
+        rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+        QVERIFY(!rs->Update());
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY(MsgBox::recorded()[0].text.startsWith(kWriteError));
+        QCOMPARE(scalar(*other, Sql("SELECT myValue FROM SysValue WHERE Name='Race'")).toString(), QStringLiteral("other"));
+
+        // Read again, nobody in between: written. Amounts compare exactly as stored.
+        rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Race'");
+        rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+        QVERIFY(rs->Update());
+        QCOMPARE(scalar(*other, Sql("SELECT myValue FROM SysValue WHERE Name='Race'")).toString(), QStringLiteral("mine"));
+        RecordSetPtr product = OpenRecordset("SELECT * FROM Product");
+        product->setValue(QStringLiteral("detail"), QStringLiteral("新"));
+        QVERIFY(product->Update());
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    }
+};
+
+QTEST_MAIN(tst_net_faults)
+#include "tst_net_faults.moc"
