@@ -288,12 +288,14 @@ class DataGridView : public QTableView {
 public:
     explicit DataGridView(QWidget* parent) : QTableView(parent) {}
     DataGridModel* gridModel = nullptr;
+    bool emptyRows = true;
 
 protected:
     void paintEvent(QPaintEvent* e) override
     {
         if (gridModel) gridModel->clearCache();
         QTableView::paintEvent(e);
+        if (!emptyRows) return;
 
         QHeaderView* vh = verticalHeader();
         QHeaderView* hh = horizontalHeader();
@@ -780,4 +782,10 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
     if (watched == mView && event->type() == QEvent::Show && mView->currentIndex().isValid())
         mView->scrollTo(mView->currentIndex());
     return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::setEmptyRowsShown(bool on)
+{
+    mView->emptyRows = on;
+    mView->viewport()->update();
 }

@@ -154,6 +154,8 @@ public:
     // Look.
     void setHighlightColors(const QColor& background, const QColor& text);
     void setRowHeightTwips(int twips);
+    // Whether the space below the last row is ruled like empty rows (the list style; on by default).
+    void setEmptyRowsShown(bool on);
     int rowHeightPixels() const;
     void setGridFont(const QFont& f);
 

@@ -70,6 +70,7 @@ void frmTodayReport::SetMyDBGrid()
     dbgMain->setCaption(reportCaption());
     dbgMain->setFooterVisible(false);
     dbgMain->clearFooterTexts();
+    dbgMain->setEmptyRowsShown(false);
     for (const Column& c : columns()) dbgMain->addColumn(c.field, c.caption, c.width, c.alignment);
 }
 

@@ -13,6 +13,7 @@
 #include "reports/frmTodayReport.h"
 #include "shell/frmMain.h"
 #include <QComboBox>
+#include <QTableView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -739,6 +740,19 @@ void tst_DayReport::windowAndDialog()
     QCOMPARE(w.dbgMain->column(1).caption, QStringLiteral("  数     量   "));
     QCOMPARE(w.dbgMain->column(2).caption, QStringLiteral(" 金    额  "));
     QVERIFY(!w.dbgMain->footerVisible());
+    // No empty rows are ruled below the report's last row.
+    {
+        QWidget* viewport = w.dbgMain->view()->viewport();
+        const QImage shot = viewport->grab().toImage();
+        const int below = w.dbgMain->view()->rowViewportPosition(w.dbgMain->rowCount() - 1) +
+                          w.dbgMain->view()->rowHeight(w.dbgMain->rowCount() - 1) + 2;
+        QVERIFY(below < shot.height() - 4);
+        const QRgb blank = shot.pixel(5, shot.height() - 2);
+        bool ruled = false;
+        for (int y = below; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); x += 7) ruled = ruled || shot.pixel(x, y) != blank;
+        QVERIFY(!ruled);
+    }
 
     // Refresh does not pick up a sale entered since; the filter with OK does.
     Order o;
