@@ -5,9 +5,11 @@
 #endif
 #include <sqlcipher/sqlite3.h>
 
+#include <QDate>
 #include <QFile>
 #include <QString>
 #include <cstdio>
+#include <random>
 
 namespace BenchData {
 
@@ -62,6 +64,58 @@ inline bool insertCustomers(sqlite3* db, int count, int disabledEvery = 0)
     }
     sqlite3_finalize(st);
     return true;
+}
+
+// Orders of the customers 1..customers, their keys and dates rising over the last two years; the newest
+// `open` orders are open and from the last two days, half of them today's, with part of their money, goods
+// and bottles still due. senders 0: every order by delivery man 1; else order n by n % (senders + 1) (0: none).
+// withLines: each order also gets a water line and its bottle line. Runs inside the caller's transaction.
+inline bool insertOrders(sqlite3* db, std::mt19937& rng, int customers, int orders, int open, int senders,
+                         bool withLines)
+{
+    sqlite3_stmt* sale = nullptr;
+    sqlite3_stmt* line = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
+                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
+                           "VALUES(?,?,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
+                       "VALUES(?,?,12.5,?,?,?)", -1, &line, nullptr);
+    std::uniform_int_distribution<int> cust(1, customers), qty(1, 4);
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addDays(-730);
+    bool ok = true;
+    for (int n = 0; n < orders && ok; ++n) {
+        const bool isOpen = n >= orders - open;
+        const int q = qty(rng);
+        const QDate d = isOpen ? (n >= orders - open / 2 ? today : today.addDays(-1))
+                               : start.addDays(int(qint64(n) * 728 / orders));
+        const QByteArray date = d.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_int(sale, 1, cust(rng));
+        sqlite3_bind_int(sale, 2, senders ? n % (senders + 1) : 1);
+        sqlite3_bind_int(sale, 3, q);
+        sqlite3_bind_double(sale, 4, 12.5 * q);
+        sqlite3_bind_int(sale, 5, q);
+        sqlite3_bind_double(sale, 6, isOpen && n % 3 ? 0 : 12.5 * q);
+        sqlite3_bind_int(sale, 7, isOpen && n % 2 ? 0 : q);
+        sqlite3_bind_int(sale, 8, isOpen ? 0 : q);
+        sqlite3_bind_text(sale, 9, date.constData(), date.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(sale, 10, isOpen ? "0" : "1", 1, SQLITE_STATIC);
+        ok = sqlite3_step(sale) == SQLITE_DONE;
+        sqlite3_reset(sale);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (int bottle = 0; withLines && bottle < 2; ++bottle) {
+            sqlite3_bind_int64(line, 1, id);
+            sqlite3_bind_int(line, 2, bottle ? 1 : 2);
+            sqlite3_bind_int(line, 3, q);
+            sqlite3_bind_double(line, 4, bottle ? 0 : 12.5 * q);
+            sqlite3_bind_text(line, 5, bottle ? "1" : "0", 1, SQLITE_STATIC);
+            sqlite3_step(line);
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(sale);
+    sqlite3_finalize(line);
+    return ok;
 }
 
 }  // namespace BenchData

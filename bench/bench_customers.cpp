@@ -15,6 +15,7 @@
 #include "platform/MsgBox.h"
 
 #include "BenchData.h"
+#include "CountingConnection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,25 +31,7 @@ namespace {
 
 constexpr int kCustomers = 200000;
 
-// The program's connection, counting the statements that reach it.
-class Counting : public Connection {
-public:
-    explicit Counting(std::unique_ptr<SqlCipherConnection> inner) : mInner(std::move(inner)) {}
-    bool isOpen() const override { return mInner->isOpen(); }
-    const Dialect& dialect() const override { return mInner->dialect(); }
-    bool execute(const Sql& sql, QString* error, qint64* rows) override { ++statements; return mInner->execute(sql, error, rows); }
-    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { ++statements; return mInner->query(sql, error); }
-    qint64 insert(const Sql& sql, QString* error) override { ++statements; return mInner->insert(sql, error); }
-    bool BeginTrans() override { return mInner->BeginTrans(); }
-    bool CommitTrans() override { return mInner->CommitTrans(); }
-    bool RollbackTrans() override { return mInner->RollbackTrans(); }
-    bool inTransaction() const override { return mInner->inTransaction(); }
-    sqlite3* handle() const { return mInner->handle(); }
-    int statements = 0;
-
-private:
-    std::unique_ptr<SqlCipherConnection> mInner;
-};
+using Counting = CountingConnection;
 
 QString gPath;
 Counting* gCounting = nullptr;

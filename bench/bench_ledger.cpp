@@ -28,54 +28,14 @@ constexpr int kOrders = 1000000;
 constexpr int kOpen = 2000;
 
 using BenchData::exec;
+
 // Customers and orders (a water line and its bottle line each) straight through the engine's API.
 bool populate(sqlite3* db)
 {
     std::mt19937 rng(5);
     exec(db, "BEGIN");
     if (!BenchData::insertCustomers(db, kCustomers)) return false;
-
-    sqlite3_stmt* sale = nullptr;
-    sqlite3_stmt* line = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
-                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,1,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
-                           "VALUES(?,?,12.5,?,?,?)", -1, &line, nullptr);
-    std::uniform_int_distribution<int> cust(1, kCustomers), qty(1, 4);
-    const QDate today = QDate::currentDate();
-    const QDate start = today.addDays(-730);
-    for (int n = 0; n < kOrders; ++n) {
-        const bool open = n >= kOrders - kOpen;
-        const int q = qty(rng);
-        // Dates rise with the key; the open orders are the last two days', half of them today's.
-        const QDate d = open ? (n >= kOrders - kOpen / 2 ? today : today.addDays(-1))
-                             : start.addDays(int(qint64(n) * 728 / kOrders));
-        const QByteArray date = d.toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, q);
-        sqlite3_bind_double(sale, 3, 12.5 * q);
-        sqlite3_bind_int(sale, 4, q);
-        sqlite3_bind_double(sale, 5, open && n % 3 ? 0 : 12.5 * q);
-        sqlite3_bind_int(sale, 6, open && n % 2 ? 0 : q);
-        sqlite3_bind_int(sale, 7, open ? 0 : q);
-        sqlite3_bind_text(sale, 8, date.constData(), date.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 9, open ? "0" : "1", 1, SQLITE_STATIC);
-        if (sqlite3_step(sale) != SQLITE_DONE) return false;
-        sqlite3_reset(sale);
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        for (int bottle = 0; bottle < 2; ++bottle) {
-            sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, bottle ? 1 : 2);
-            sqlite3_bind_int(line, 3, q);
-            sqlite3_bind_double(line, 4, bottle ? 0 : 12.5 * q);
-            sqlite3_bind_text(line, 5, bottle ? "1" : "0", 1, SQLITE_STATIC);
-            sqlite3_step(line);
-            sqlite3_reset(line);
-        }
-    }
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
+    if (!BenchData::insertOrders(db, rng, kCustomers, kOrders, kOpen, 0, true)) return false;
     return exec(db, "COMMIT") && exec(db, "ANALYZE");
 }
 

@@ -15,6 +15,7 @@
 #include "sales/frmSalePrintSetup.h"
 
 #include "BenchData.h"
+#include "CountingConnection.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,25 +76,6 @@ bool populate(sqlite3* db)
     return exec(db, "COMMIT");
 }
 
-// Forwards to the program's connection and counts the statements.
-class CountingConnection : public Connection {
-public:
-    explicit CountingConnection(std::unique_ptr<Connection> c) : mC(std::move(c)) {}
-    bool isOpen() const override { return mC->isOpen(); }
-    const Dialect& dialect() const override { return mC->dialect(); }
-    bool execute(const Sql& sql, QString* error, qint64* rows) override { ++count; return mC->execute(sql, error, rows); }
-    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { ++count; return mC->query(sql, error); }
-    qint64 insert(const Sql& sql, QString* error) override { ++count; return mC->insert(sql, error); }
-    bool BeginTrans() override { return mC->BeginTrans(); }
-    bool CommitTrans() override { return mC->CommitTrans(); }
-    bool RollbackTrans() override { return mC->RollbackTrans(); }
-    bool inTransaction() const override { return mC->inTransaction(); }
-    Connection* inner() const { return mC.get(); }
-    int count = 0;
-
-private:
-    std::unique_ptr<Connection> mC;
-};
 
 CountingConnection* gCounting = nullptr;
 
@@ -118,9 +100,9 @@ void fillOnce(benchmark::State& state)
 {
     ReportLayout layout = SaleTicketBuiltInLayout();
     QString error;
-    const int before = gCounting->count;
+    const int before = gCounting->statements;
     if (!FillSaleTicket(layout, randomOrder(), &error)) state.SkipWithError(qPrintable(error));
-    state.counters["statements"] = gCounting->count - before;
+    state.counters["statements"] = gCounting->statements - before;
 }
 
 // Cold: each fill on a freshly opened file (empty page cache of the engine).

@@ -257,7 +257,9 @@ public:
             return p.isNull() ? QVariant() : QVariant(p);
         }
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+            // A heading wraps only where the grid has room for more than one line; else it is cut short.
+            return QVariant::fromValue(mGrid->mHeadingLines > 1 ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap)
+                                                                : Qt::Alignment(Qt::AlignCenter));
         case DataGrid::FieldNameRole:
             return mGrid->mColumns[size_t(section)].field;
         default:

@@ -336,10 +336,22 @@ Sql frmSaleFilter::BuildFilterSQL() const
         const int i = cmbOperator[size_t(n)]->currentIndex();
         return Comparisons().value(i < 0 ? 1 : i);
     };
+    // A new search reads all orders: there the customer's address and account are asked of Customer first,
+    // through its own indexes, and the orders found by their customer. A search within the current result
+    // checks the customer of each order it keeps, which is quicker on the short lists it narrows.
+    const bool allOrders = optSearchType[1]->isChecked();
+    const auto customer = [allOrders](const QString& condition) {
+        return allOrders ? QStringLiteral(" AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE ") + condition +
+                               QStringLiteral(")")
+                         : QStringLiteral(" AND ") + condition + (condition.startsWith(QLatin1String("Address"))
+                                                                      ? QStringLiteral(" ")
+                                                                      : QString());
+    };
     if (chkAddress->isChecked())
-        sql += Sql(" AND Address Like ? ", {QStringLiteral("%") + txtAddress->text().trimmed() + QStringLiteral("%")});
+        sql += Sql(customer(QStringLiteral("Address Like ?")),
+                   {QStringLiteral("%") + txtAddress->text().trimmed() + QStringLiteral("%")});
     if (chkAccount->isChecked())
-        sql += Sql(QStringLiteral(" AND Account") + comparison(0) + QStringLiteral("?"), {TypedNumber(txtAccount->text())});
+        sql += Sql(customer(QStringLiteral("Account") + comparison(0) + QStringLiteral("?")), {TypedNumber(txtAccount->text())});
     if (chkUserID->isChecked()) sql += Sql(" AND Sale.UserID=?", {ChosenID(cmbUserID)});
     if (chkCreateDate->isChecked()) {
         const QDate d = ParseInputDate(txtCreateDate->text());

@@ -6,7 +6,8 @@
 //
 // The condition's conditions each begin with " AND " or " And " and name the columns bare (Address, Account,
 // TotalMoney, ...) or with the table Sale, so the caller's query must join Sale with Customer and already be
-// inside its WHERE clause. Every value is bound; only a comparison from the fixed list enters the text.
+// inside its WHERE clause (a new search asks Customer for the address and account in a subquery). Every value
+// is bound; only a comparison from the fixed list enters the text.
 #include "core/Sql.h"
 #include <QDialog>
 #include <array>

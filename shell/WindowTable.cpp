@@ -14,9 +14,11 @@
 #include "reports/frmReport.h"
 #include "reports/frmSetReport.h"
 #include "reports/frmTodayReport.h"
+#include "sales/DailyLedgers.h"
 #include "sales/LedgerWindow.h"
 #include "sales/SaleTicket.h"
 #include "sales/frmSale.h"
+#include "sales/frmSaleFilter.h"
 #include "sales/frmSalePrintSetup.h"
 #include "sales/frmStoreAdmin.h"
 
@@ -40,6 +42,9 @@ const WindowCommand kWindowCommands[] = {
      [](frmMain& main) {
          if (main.activeChild() == frmReport::instance()) ShowReportChart();
      }},
+    {"tlMoneyAdmin", [](frmMain& main) { main.ShowChild(frmMoneyAdmin::instance(), true); }},
+    {"tlAmountAdmin", [](frmMain& main) { main.ShowChild(frmAmountAdmin::instance(), true); }},
+    {"tlContainerAdmin", [](frmMain& main) { main.ShowChild(frmContainerAdmin::instance(), true); }},
     {"tlProductAdmin",
      [](frmMain& main) {
          frmProductAdmin dlg(&main);
@@ -83,4 +88,5 @@ void InstallHooks()
     frmSale::PreviewSaleReportHook = PreviewSaleReport;
     frmSale::PrintSetupHook = ShowSalePrintSetup;
     LedgerWindow::PrintSaleReportHook = PrintSaleReport;
+    LedgerWindow::ShowSaleFilterHook = ShowSaleFilter;
 }

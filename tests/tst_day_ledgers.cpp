@@ -7,7 +7,13 @@
 #include "ledger_fixture.h"
 #include "sales/DailyLedgers.h"
 #include "sales/frmSale.h"
+#include "sales/frmSaleAdmin.h"
+#include "sales/frmSaleFilter.h"
+#include "shell/frmMain.h"
+#include "PdfText.h"
+#include "platform/GridPrinter.h"
 #include <QMdiArea>
+#include <QTemporaryDir>
 #include <QMdiSubWindow>
 
 using Engine = TestDb::Engine;
@@ -125,6 +131,9 @@ private slots:
     void saleFormViewOnlyAndRefresh();
     void closesAndReopensOnDefaults_data();
     void closesAndReopensOnDefaults();
+    void commandsOpenThem();
+    void printsToPdf_data();
+    void printsToPdf();
 
 private:
     static void addRows();
@@ -311,6 +320,84 @@ void tst_DayLedgers::closesAndReopensOnDefaults()
     QCOMPARE(w->curSortDirection, direction);
     area.removeSubWindow(sub);
     w->setParent(nullptr);
+}
+
+// The daily commands open each ledger maximised in front of the sales ledger; opening the next closes the one
+// before, and "查询" reaches the filter dialog from all four ledgers.
+void tst_DayLedgers::commandsOpenThem()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    const Orders o = seed();
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    gCurrentUserID = 1;
+    frmMain* main = frmMain::instance();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    ResetCommandState();
+    QCOMPARE(main->activeChild(), static_cast<QWidget*>(frmSaleAdmin::instance()));
+
+    QStringList filtered;
+    Modal::setHandler([&](QWidget* w) {
+        if (auto* d = qobject_cast<frmSaleFilter*>(w)) {
+            filtered << main->activeChild()->objectName();
+            d->btnCancel_Click();
+        }
+        return 0;
+    });
+    main->acbMain_ToolClick(QStringLiteral("tlFilter"));
+    QWidget* previous = nullptr;
+    for (const char* command : {"tlMoneyAdmin", "tlAmountAdmin", "tlContainerAdmin", "tlMoneyAdmin"}) {
+        main->acbMain_ToolClick(QString::fromLatin1(command));
+        QWidget* child = main->activeChild();
+        QVERIFY(child);
+        auto* ledger = qobject_cast<LedgerWindow*>(child);
+        QVERIFY(ledger);
+        QVERIFY(ledger->isVisible());
+        QVERIFY(ledger->subWindow()->isMaximized());
+        QCOMPARE(listed(ledger), (std::set<qint64>{o.a, o.b, o.d}));
+        if (previous && previous != child) QTRY_VERIFY(!previous->isVisible());   // closed when this one came
+        QVERIFY(frmSaleAdmin::instance()->isVisible());                           // the sales ledger stays
+        main->acbMain_ToolClick(QStringLiteral("tlFilter"));
+        previous = child;
+    }
+    QCOMPARE(filtered, (QStringList{"frmSaleAdmin", "frmMoneyAdmin", "frmAmountAdmin", "frmContainerAdmin", "frmMoneyAdmin"}));
+    // The command for a ledger already in front brings it forward, it does not open a second one.
+    main->acbMain_ToolClick(QStringLiteral("tlMoneyAdmin"));
+    QCOMPARE(main->activeChild(), previous);
+    main->acbMain_ToolClick(QStringLiteral("tlSaleAdmin"));
+    QTRY_VERIFY(!previous->isVisible());
+    QCOMPARE(main->activeChild(), static_cast<QWidget*>(frmSaleAdmin::instance()));
+    QVERIFY(MsgBox::recorded().empty());
+    gSaleAdminClosable = true;
+    main->hide();
+}
+
+void tst_DayLedgers::printsToPdf_data()
+{
+    QTest::addColumn<int>("which");
+    for (int i = 0; i < int(cases().size()); ++i) QTest::addRow("%s", cases()[size_t(i)].name) << i;
+}
+
+// The list printed through the grid printer: the page header, the headings, the rows and the owed text.
+void tst_DayLedgers::printsToPdf()
+{
+    QFETCH(int, which);
+    DORVEX_USE_DB(Engine::SQLite);
+    const LedgerCase& c = cases()[size_t(which)];
+    seed();
+    QTemporaryDir dir;
+    GridPrinter::setPrinterProbe([] { return false; });   // a PDF file needs no printer
+    LedgerWindow* w = load(c);
+    w->dbgMain->PrintInfo.OutputFileName = dir.filePath(QStringLiteral("ledger.pdf"));
+    w->PrintReport();
+    w->dbgMain->PrintInfo.OutputFileName.clear();
+    QVERIFY(MsgBox::recorded().empty());
+    const QStringList pages = PdfPages(dir.filePath(QStringLiteral("ledger.pdf")));
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].contains(QStringLiteral("销售单据一览表")));
+    QVERIFY(pages[0].contains(c.headings[1]));
+    QVERIFY(pages[0].contains(QStringLiteral("幸福路1号")));
+    QVERIFY2(pages[0].contains(c.footers.last()), qPrintable(pages[0]));
 }
 
 QTEST_MAIN(tst_DayLedgers)

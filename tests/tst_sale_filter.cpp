@@ -325,6 +325,11 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::newRow("address, blanks trimmed") << 1 << " AND Address Like ? " << QStringList{"QString:%幸福 路%"};
     QTest::newRow("address with a quote") << 2 << " AND Address Like ? " << QStringList{"QString:%O'Brien%"};
     QTest::newRow("account") << 3 << " AND Account>=?" << QStringList{"qlonglong:101"};
+    // A new search asks Customer first.
+    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)"
+                                         << QStringList{"QString:%O'Brien%"};
+    QTest::newRow("account, new search") << 19 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account<?)"
+                                         << QStringList{"qlonglong:101"};
     QTest::newRow("operator") << 4 << " AND Sale.UserID=?" << QStringList{"qlonglong:1"};
     QTest::newRow("operator none chosen") << 5 << " AND Sale.UserID=?" << QStringList{"qlonglong:0"};
     QTest::newRow("date") << 6 << " AND Sale.CreateDate<?" << QStringList{"QDate:2024-03-05"};
@@ -377,6 +382,15 @@ void tst_SaleFilter::buildFilterSQL()
         d.optFinish[2]->setChecked(true);
         break;
     case 17: d.chkStation->setChecked(true); break;
+    case 18:
+        d.optSearchType[1]->setChecked(true);
+        d.chkAddress->setChecked(true);
+        d.txtAddress->setText(QStringLiteral("O'Brien"));
+        break;
+    case 19:
+        d.optSearchType[1]->setChecked(true);
+        tick(d.chkAccount, d.cmbOperator[0], d.txtAccount, "<", QStringLiteral("101"));
+        break;
     }
     const Sql sql = d.BuildFilterSQL();
     QCOMPARE(sql.text(), text);
@@ -560,6 +574,14 @@ void tst_SaleFilter::enterOverBadBoxRefused()
     QCOMPARE(QApplication::focusWidget(), d.txtID);
     QCOMPARE(w.curFilterSQL, before);
 
+    // A click on OK leaves the box: its check speaks once, and the click does nothing more.
+    MsgBox::clearRecorded();
+    QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    QVERIFY(d.isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), d.txtID);
+    QCOMPARE(w.curFilterSQL, before);
+
     // Corrected, Enter confirms.
     MsgBox::clearRecorded();
     d.txtID->setText(QStringLiteral("5"));
@@ -630,6 +652,15 @@ void tst_SaleFilter::ledgerFilteredOnEngine()
     QVERIFY(MsgBox::recorded().empty());
     w.DataRefresh();
     QVERIFY2(MsgBox::recorded().empty(), MsgBox::recorded().empty() ? "" : qPrintable(MsgBox::recorded()[0].text));
+    QCOMPARE(show(listed(&w)), show(engineCases()[size_t(which)].expected(f)));
+
+    // The same criteria within a list of every order (the conditions a refinement writes) find the same.
+    w.curFilterSQL = Sql();
+    frmSaleFilter refine(&w);
+    engineCases()[size_t(which)].setup(refine, f);
+    refine.btnOk_Click();
+    w.DataRefresh();
+    QVERIFY(MsgBox::recorded().empty());
     QCOMPARE(show(listed(&w)), show(engineCases()[size_t(which)].expected(f)));
 }
 
