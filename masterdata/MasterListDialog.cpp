@@ -55,17 +55,17 @@ QString cellText(const RecordSet& rs, const MasterListDialog::ListColumn& c)
 }
 }  // namespace
 
-MasterListDialog::MasterListDialog(const Spec& spec, int& selected, QWidget* parent)
-    : QDialog(parent), mSelected(selected), mSpec(spec)
+MasterListDialog::MasterListDialog(const Design& design, int& selected, QWidget* parent)
+    : QDialog(parent), mSelected(selected), mDesign(design)
 {
-    setObjectName(QString::fromLatin1(spec.windowName));
-    setWindowTitle(QString::fromUtf8(spec.caption));
+    setObjectName(QString::fromLatin1(design.windowName));
+    setWindowTitle(QString::fromUtf8(design.caption));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     tabMain = new QTabWidget(this);
     tabMain->setObjectName(QStringLiteral("tabMain"));
     auto* page = new QWidget(tabMain);
-    tabMain->addTab(page, QString::fromUtf8(spec.tabCaption));
+    tabMain->addTab(page, QString::fromUtf8(design.tabCaption));
     lsvMain = new QTreeWidget(page);
     lsvMain->setObjectName(QStringLiteral("lsvMain"));
     lsvMain->setRootIsDecorated(false);
@@ -76,12 +76,12 @@ MasterListDialog::MasterListDialog(const Spec& spec, int& selected, QWidget* par
     lsvMain->setSortingEnabled(false);
     lsvMain->setAllColumnsShowFocus(true);
     QStringList headings;
-    for (const ListColumn& c : spec.columns) headings << QString::fromUtf8(c.heading);
+    for (const ListColumn& c : design.columns) headings << QString::fromUtf8(c.heading);
     lsvMain->setHeaderLabels(headings);
     lsvMain->header()->setSectionsClickable(false);
     lsvMain->header()->setSectionsMovable(false);
     lsvMain->header()->resizeSection(0, 110);
-    for (int i = 1; i < int(spec.columns.size()); ++i) lsvMain->header()->resizeSection(i, 120);
+    for (int i = 1; i < int(design.columns.size()); ++i) lsvMain->header()->resizeSection(i, 120);
     lsvMain->setMinimumSize(480, 300);
     lsvMain->viewport()->installEventFilter(this);
     auto* pageLay = new QVBoxLayout(page);
@@ -125,13 +125,13 @@ void MasterListDialog::RefreshList()
     mRefreshing = true;
     lsvMain->clear();
     // In ID order: an engine may return an edited row elsewhere, and the reselection goes by position.
-    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("Select * from %1 order by ID").arg(QLatin1String(mSpec.table))));
+    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("Select * from %1 order by ID").arg(QLatin1String(mDesign.table))));
     if (rs) {
-        const QIcon icons[2] = {listIcon(QLatin1String(mSpec.imageList), 1), listIcon(QLatin1String(mSpec.imageList), 2)};
+        const QIcon icons[2] = {listIcon(QLatin1String(mDesign.imageList), 1), listIcon(QLatin1String(mDesign.imageList), 2)};
         QList<QTreeWidgetItem*> items;
         for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext()) {
             auto* item = new QTreeWidgetItem;
-            for (int c = 0; c < int(mSpec.columns.size()); ++c) item->setText(c, cellText(*rs, mSpec.columns[size_t(c)]));
+            for (int c = 0; c < int(mDesign.columns.size()); ++c) item->setText(c, cellText(*rs, mDesign.columns[size_t(c)]));
             item->setData(0, KeyRole, QStringLiteral("U") + QString::number(rs->toInt(QStringLiteral("ID"))));
             const int icon = rs->text(QStringLiteral("status")).trimmed() == QLatin1String("1") ? 1 : 2;
             item->setData(0, IconRole, icon);
@@ -156,7 +156,7 @@ void MasterListDialog::lsvMain_DblClick() { btnEdit_Click(); }
 
 void MasterListDialog::openEditor(int actionType, long id)
 {
-    std::unique_ptr<MasterEditor> editor(mSpec.makeEditor(this));
+    std::unique_ptr<MasterEditor> editor(mDesign.makeEditor(this));
     editor->mActionType = actionType;
     if (actionType == 2) editor->mCurID = id;
     editor->ShowModal();

@@ -21,7 +21,7 @@ public:
         const char* field;
         bool amount;   // an amount: shown as a plain decimal number
     };
-    struct Spec {
+    struct Design {
         const char* windowName;
         const char* caption;
         const char* tabCaption;
@@ -54,13 +54,13 @@ public slots:
     void lsvMain_DblClick();
 
 protected:
-    MasterListDialog(const Spec& spec, int& selected, QWidget* parent);
+    MasterListDialog(const Design& design, int& selected, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openEditor(int actionType, long id);
-    Spec mSpec;
+    Design mDesign;
     bool mRefreshing = false;
 };
 
