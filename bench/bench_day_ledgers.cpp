@@ -15,6 +15,7 @@
 #include "sales/frmSaleFilter.h"
 
 #include "BenchData.h"
+#include "BenchSqlite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,7 +45,10 @@ constexpr int kSenders = 60;   // delivery men 1..60; every 61st order has none
 
 using BenchData::exec;
 
-QString gPath;
+using BenchSqlite::bareLoop;
+using BenchSqlite::gPath;
+using BenchSqlite::handle;
+using BenchSqlite::openDatabase;
 
 bool populate(sqlite3* db)
 {
@@ -68,92 +72,6 @@ bool populate(sqlite3* db)
 using BenchData::resetPeak;
 using BenchData::statusMB;
 
-// Opens the file as the program does; cold: its pages are dropped from the system's cache first.
-bool openDatabase(bool cold)
-{
-    gConnection.reset();
-    if (cold) {
-        const int fd = ::open(QFile::encodeName(gPath).constData(), O_RDONLY);
-        if (fd >= 0) {
-            ::fdatasync(fd);
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
-    }
-    DbError e;
-    std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
-    if (!c) return false;
-    gConnection = std::move(c);
-    return true;
-}
-
-sqlite3* handle() { return static_cast<SqlCipherConnection*>(gConnection.get())->handle(); }
-
-int bind(sqlite3_stmt* st, const Sql& sql);
-
-// With BENCH_PLAN set, prints the engine's plan of each statement measured.
-void printPlan(const Sql& sql)
-{
-    static QSet<QString> printed;
-    if (!qEnvironmentVariableIsSet("BENCH_PLAN") || printed.contains(sql.text())) return;
-    printed.insert(sql.text());
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = "EXPLAIN QUERY PLAN " + sql.text().toUtf8();
-    if (sqlite3_prepare_v2(handle(), text.constData(), text.size(), &st, nullptr) != SQLITE_OK) return;
-    bind(st, sql);
-    std::fprintf(stderr, "plan of %s\n", qPrintable(sql.text().right(160)));
-    while (sqlite3_step(st) == SQLITE_ROW)
-        std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-    sqlite3_finalize(st);
-}
-
-int bind(sqlite3_stmt* st, const Sql& sql)
-{
-    int i = 1;
-    for (const QVariant& v : sql.values()) {
-        if (v.metaType() == QMetaType::fromType<Currency>()) {
-            sqlite3_bind_double(st, i, v.value<Currency>().toDouble());
-        } else if (v.metaType().id() == QMetaType::QDate) {
-            const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(st, i, d.constData(), d.size(), SQLITE_TRANSIENT);
-        } else if (IsIntegerMetaType(v.metaType().id())) {
-            sqlite3_bind_int64(st, i, v.toLongLong());
-        } else {
-            const QByteArray s = v.toString().toUtf8();
-            sqlite3_bind_text(st, i, s.constData(), s.size(), SQLITE_TRANSIENT);
-        }
-        ++i;
-    }
-    return i - 1;
-}
-
-// The bare engine loop: the same statement and values, every cell of every row read. Milliseconds.
-double bareLoop(const Sql& sql)
-{
-    printPlan(sql);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.text().toUtf8();
-    if (sqlite3_prepare_v2(handle(), text.constData(), text.size(), &st, nullptr) != SQLITE_OK) return -1;
-    bind(st, sql);
-    qint64 sink = 0;
-    const int cols = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c); sink += *sqlite3_column_text(st, c); break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sink);
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 void paint(LedgerWindow* w) { w->dbgMain->view()->viewport()->repaint(); }
 
 LedgerWindow* gShown = nullptr;
@@ -169,9 +87,9 @@ LedgerWindow* show(LedgerWindow* w)
 }
 
 // Puts the figures of one run beside the bare loop.
-void report(benchmark::State& state, int rows, double programMs, double bareMs, double peak)
+void report(benchmark::State& state, LedgerWindow* w, double programMs, double bareMs, double peak)
 {
-    state.counters["rows"] = rows;
+    state.counters["rows"] = w->dbgMain->rowCount();
     state.counters["bare ms"] = bareMs;
     state.counters["ratio"] = bareMs > 0 ? programMs / bareMs : 0;
     if (peak > 0) state.counters["peak RSS MB"] = peak;
@@ -182,24 +100,11 @@ void BM_Open(benchmark::State& state, LedgerWindow* (*window)(), bool cold)
 {
     LedgerWindow* w = show(window());
     if (!cold) w->Form_Load();   // warm: opened once before
-    double program = 0, bare = 0;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        QElapsedTimer t;
-        state.ResumeTiming();
-        t.start();
+    const BenchSqlite::Figures f = BenchSqlite::measure(state, cold, [&] {
         w->Form_Load();
         paint(w);
-        program += double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        bare += bareLoop(w->curShortSQL + w->curFilterSQL + w->curSortSQL);
-        ++n;
-        state.ResumeTiming();
-    }
-    report(state, w->dbgMain->rowCount(), program / n, bare / n, 0);
+    }, [&] { return bareLoop(w->curShortSQL + w->curFilterSQL + w->curSortSQL); });
+    report(state, w, f.program, f.bare, 0);
 }
 
 void BM_Refresh(benchmark::State& state, LedgerWindow* (*window)())
@@ -220,7 +125,7 @@ void BM_Refresh(benchmark::State& state, LedgerWindow* (*window)())
         ++n;
         state.ResumeTiming();
     }
-    report(state, w->dbgMain->rowCount(), program / n, bare / n, 0);
+    report(state, w, program / n, bare / n, 0);
     state.counters["kept row"] = w->dbgMain->Bookmark();
 }
 
@@ -243,7 +148,7 @@ void BM_Search(benchmark::State& state, bool newSearch, Criteria criteria, bool 
         w->DataRefresh();
     }
     double program = 0, bare = 0, peak = 0;
-    int n = 0, rows = 0;
+    int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w->Form_Load();
@@ -260,16 +165,12 @@ void BM_Search(benchmark::State& state, bool newSearch, Criteria criteria, bool 
         program += double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         peak = qMax(peak, statusMB("VmHWM:"));
-        // The bare loop starts from the same state: the default list just read, or nothing cached.
-        const Sql statement = w->curFullSQL;
-        rows = w->dbgMain->rowCount();
-        w->Form_Load();
         if (cold) openDatabase(true);
-        bare += bareLoop(statement);
+        bare += bareLoop(w->curFullSQL);
         ++n;
         state.ResumeTiming();
     }
-    report(state, rows, program / n, bare / n, peak);
+    report(state, w, program / n, bare / n, peak);
 }
 
 void tick(QCheckBox* chk, QComboBox* op, QLineEdit* box, const char* comparison, const QString& text)
@@ -297,17 +198,11 @@ int main(int argc, char** argv)
     MsgBox::startRecording();
     gCurrentUserID = 1;
     QTemporaryDir dir;
-    const QString keep = qEnvironmentVariable("BENCH_DAY_DB");
-    gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
-    if (keep.isEmpty() || !QFile::exists(keep)) {
-        if (!TestDb::createSqliteFile(gPath)) return 1;
-        DbError e;
-        std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
-        if (!c) return 1;
-        std::fprintf(stderr, "populating %d customers and %d orders (%d open)...\n", kCustomers, kOrders, kOpen);
-        if (!populate(c->handle())) return 1;
-    }
-    if (!openDatabase(false)) return 1;
+    if (!BenchSqlite::prepareFile(dir, "BENCH_DAY_DB",
+                                  QStringLiteral("populating %1 customers and %2 orders (%3 open)...")
+                                      .arg(kCustomers).arg(kOrders).arg(kOpen),
+                                  populate))
+        return 1;
     // The open orders are the last two days': keep them in step with today for a kept file.
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     const QByteArray yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate).toUtf8();
