@@ -8,8 +8,11 @@
 #include <QDate>
 #include <QFile>
 #include <QString>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace BenchData {
 
@@ -66,52 +69,102 @@ inline bool insertCustomers(sqlite3* db, int count, int disabledEvery = 0)
     return true;
 }
 
-// Orders of the customers 1..customers, their keys and dates rising over the last two years; the newest
-// `open` orders are open and from the last two days, half of them today's, with part of their money, goods
-// and bottles still due. senders 0: every order by delivery man 1; else order n by n % (senders + 1) (0: none).
-// withLines: each order also gets a water line and its bottle line. Runs inside the caller's transaction.
-inline bool insertOrders(sqlite3* db, std::mt19937& rng, int customers, int orders, int open, int senders,
-                         bool withLines)
+// The customer of an order: customers are ranked by how often they order (a Zipf-like spread, weight
+// rank^-0.8), so that a few offices and shops have thousands of orders, most households a handful and many
+// none. Rank r is customer heavyCustomer(customers, r): the heavy ones are scattered over the keys.
+inline int heavyCustomer(int customers, int rank) { return 1 + int(qint64(rank - 1) * 7919 % customers); }
+
+class CustomerSpread {
+public:
+    explicit CustomerSpread(int customers) : mCustomers(customers)
+    {
+        std::vector<double> w(static_cast<size_t>(customers));
+        for (int r = 1; r <= customers; ++r) w[size_t(r - 1)] = std::pow(double(r), -0.8);
+        mRank = std::discrete_distribution<int>(w.begin(), w.end());
+    }
+    int operator()(std::mt19937& rng) { return heavyCustomer(mCustomers, mRank(rng) + 1); }
+
+private:
+    int mCustomers;
+    std::discrete_distribution<int> mRank;
+};
+
+// What the order generator writes.
+struct OrderSpec {
+    int customers = 200000;
+    int orders = 1000000;
+    // Orders not yet booked (FinishFlag '0'): every order of the last openDays days (the business closes the
+    // day weekly), and the rest of `open` spread over the older ones (delivered, still owing money or bottles,
+    // which the closing leaves open).
+    int open = 10000;
+    int openDays = 7;
+    int days = 1095;                     // dates rise with the key over this many days, ending on `last`
+    QDate last = QDate::currentDate();
+    int senders = 0;                     // 0: every order by delivery man 1; else n % (senders + 1) (0: none)
+    bool withLines = false;              // a water line and its bottle line for each order
+    int bottleProduct = 1;
+    int firstWater = 2, lastWater = 2;   // the water product of an order: one of these, at random
+    const char* detail = "";
+    // Called after each order is written (its key, date, quantity, water product, booked or not).
+    std::function<bool(sqlite3_int64 id, const QByteArray& date, int quantity, int product, bool booked)> after;
+};
+
+// Writes spec.orders orders with skewed customers and dates spread over spec.days days. Of the open ones in
+// the last days three in four are settled and waiting for the closing, one in eight not delivered yet, the
+// rest owing money or bottles. Runs inside the caller's transaction.
+inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
 {
     sqlite3_stmt* sale = nullptr;
     sqlite3_stmt* line = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
                            "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,?,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
+                           "VALUES(?,?,1,?,?,?,?,?,?,?,?,?,?,1)", -1, &sale, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
-                       "VALUES(?,?,12.5,?,?,?)", -1, &line, nullptr);
-    std::uniform_int_distribution<int> cust(1, customers), qty(1, 4);
-    const QDate today = QDate::currentDate();
-    const QDate start = today.addDays(-730);
+                       "VALUES(?,?,?,?,?,?)", -1, &line, nullptr);
+    CustomerSpread customer(spec.customers);
+    std::uniform_int_distribution<int> qty(1, 4), kind(0, 99), water(spec.firstWater, spec.lastWater);
+    const QDate start = spec.last.addDays(-(spec.days - 1));
+    // The first order of the open week, and the spacing of the older open ones.
+    const int lastWeek = int(qint64(spec.days - spec.openDays) * spec.orders / spec.days);
+    const int olderOpen = qMax(0, spec.open - (spec.orders - lastWeek));
+    const int step = olderOpen ? lastWeek / olderOpen : 0;
+    const QByteArray detail(spec.detail);
     bool ok = true;
-    for (int n = 0; n < orders && ok; ++n) {
-        const bool isOpen = n >= orders - open;
-        const int q = qty(rng);
-        const QDate d = isOpen ? (n >= orders - open / 2 ? today : today.addDays(-1))
-                               : start.addDays(int(qint64(n) * 728 / orders));
-        const QByteArray date = d.toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, senders ? n % (senders + 1) : 1);
+    for (int n = 0; n < spec.orders && ok; ++n) {
+        const bool week = n >= lastWeek;
+        const bool older = !week && step && n % step == step / 2 && n / step < olderOpen;
+        const bool isOpen = week || older;
+        const int q = qty(rng), k = week ? kind(rng) : 0, product = water(rng);
+        const bool undelivered = week && k >= 75 && k < 87;
+        const bool owesMoney = (week && k >= 87 && k < 94) || (older && n % 2);
+        const bool owesBottles = (week && k >= 94) || (older && !(n % 2));
+        const QByteArray date = start.addDays(int(qint64(n) * spec.days / spec.orders)).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_int(sale, 1, customer(rng));
+        sqlite3_bind_int(sale, 2, spec.senders ? n % (spec.senders + 1) : 1);
         sqlite3_bind_int(sale, 3, q);
         sqlite3_bind_double(sale, 4, 12.5 * q);
         sqlite3_bind_int(sale, 5, q);
-        sqlite3_bind_double(sale, 6, isOpen && n % 3 ? 0 : 12.5 * q);
-        sqlite3_bind_int(sale, 7, isOpen && n % 2 ? 0 : q);
-        sqlite3_bind_int(sale, 8, isOpen ? 0 : q);
-        sqlite3_bind_text(sale, 9, date.constData(), date.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 10, isOpen ? "0" : "1", 1, SQLITE_STATIC);
+        sqlite3_bind_double(sale, 6, undelivered || owesMoney ? 0 : 12.5 * q);
+        sqlite3_bind_int(sale, 7, undelivered ? 0 : q);
+        sqlite3_bind_int(sale, 8, undelivered || owesBottles ? 0 : q);
+        sqlite3_bind_double(sale, 9, n % 10 ? 0 : 2);
+        sqlite3_bind_text(sale, 10, detail.constData(), detail.size(), SQLITE_STATIC);
+        sqlite3_bind_text(sale, 11, date.constData(), date.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(sale, 12, isOpen ? "0" : "1", 1, SQLITE_STATIC);
         ok = sqlite3_step(sale) == SQLITE_DONE;
         sqlite3_reset(sale);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        for (int bottle = 0; withLines && bottle < 2; ++bottle) {
+        for (int bottle = 0; spec.withLines && bottle < 2; ++bottle) {
             sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, bottle ? 1 : 2);
-            sqlite3_bind_int(line, 3, q);
-            sqlite3_bind_double(line, 4, bottle ? 0 : 12.5 * q);
-            sqlite3_bind_text(line, 5, bottle ? "1" : "0", 1, SQLITE_STATIC);
+            sqlite3_bind_int(line, 2, bottle ? spec.bottleProduct : product);
+            sqlite3_bind_double(line, 3, bottle ? 30 : 12.5);
+            sqlite3_bind_int(line, 4, q);
+            sqlite3_bind_double(line, 5, bottle ? 0 : 12.5 * q);
+            sqlite3_bind_text(line, 6, bottle ? "1" : "0", 1, SQLITE_STATIC);
             sqlite3_step(line);
             sqlite3_reset(line);
         }
+        if (ok && spec.after) ok = spec.after(id, date, q, product, !isOpen);
     }
     sqlite3_finalize(sale);
     sqlite3_finalize(line);

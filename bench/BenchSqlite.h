@@ -1,68 +1,138 @@
 #pragma once
-// A standard-edition benchmark file opened as the program opens it, warm or cold, and the bare engine loop
-// that the program's figures are set beside: the same statement with the same values, every cell read.
+// A standard-edition benchmark measured as a user meets it:
+//  - the file is written beforehand by a separate process (the benchmark started again with --bench-populate),
+//    so that no page of it is warm from the writing connection;
+//  - each measurement's first run is cold (the file's pages dropped from the system's cache, the connection
+//    opened afresh) and is reported beside the median of the warm runs that follow;
+//  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
+//    sqlite3_step, every cell read (by default the very queries the run sent, recorded on the connection).
+// The figures are printed as one table at the end (printSummary).
 #include "Connection.h"
 #include "Currency.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
+#include "mDatabase.h"
 
 #include "BenchData.h"
+#include "CountingConnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace BenchSqlite {
 
-// The benchmark's database file.
+// The benchmark's database file and the program's connection to it.
 inline QString gPath;
+inline CountingConnection* gCounting = nullptr;
 
-// Opens the file as the program does; cold: its pages are dropped from the system's cache first.
+inline sqlite3* handle() { return gCounting ? gCounting->handle() : nullptr; }
+
+// Drops the file's pages from the system's cache.
+inline void dropCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Opens the file as the program does (through a counting connection); cold: its pages are dropped from the
+// system's cache first, and the new connection starts with an empty page cache of its own.
 inline bool openDatabase(bool cold)
 {
     gConnection.reset();
-    if (cold) {
-        const int fd = ::open(QFile::encodeName(gPath).constData(), O_RDONLY);
-        if (fd >= 0) {
-            ::fdatasync(fd);
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
-    }
+    gCounting = nullptr;
+    if (cold) dropCache(gPath);
     DbError e;
     std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
     if (!c) return false;
-    gConnection = std::move(c);
+    auto counting = std::make_unique<CountingConnection>(std::move(c));
+    gCounting = counting.get();
+    gConnection = std::move(counting);
     return true;
 }
 
+// The writing process: when started with --bench-populate <file>, writes the file with populate and returns
+// the exit code; otherwise -1. Call it first thing in main.
+inline int populateRun(int argc, char** argv, const std::function<bool(sqlite3*)>& populate)
+{
+    if (argc < 3 || std::strcmp(argv[1], "--bench-populate") != 0) return -1;
+    const QString path = QFile::decodeName(argv[2]);
+    if (!TestDb::createSqliteFile(path)) return 1;
+    DbError e;
+    std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
+    if (!c) return 1;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = populate(c->handle());
+    c.reset();
+    std::fprintf(stderr, "written by a separate process in %.1f s\n", double(t.elapsed()) / 1000);
+    return ok ? 0 : 1;
+}
+
+// Keeps a file kept from an earlier day in step with today: its newest order (or stock document) is today's.
+inline void keepDatesCurrent(sqlite3* db)
+{
+    for (const char* table : {"Sale", "Store"}) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray max = QByteArray("SELECT MAX(CreateDate) FROM ") + table;
+        sqlite3_prepare_v2(db, max.constData(), -1, &st, nullptr);
+        QDate newest;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            newest = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).left(10),
+                                       Qt::ISODate);
+        sqlite3_finalize(st);
+        if (!newest.isValid()) continue;
+        const qint64 shift = newest.daysTo(QDate::currentDate());
+        if (shift == 0) return;
+        const QByteArray days = "'" + QByteArray::number(shift) + " days'";
+        BenchData::exec(db, "BEGIN");
+        for (const char* t : {"Sale", "Store"})
+            BenchData::exec(db, (QByteArray("UPDATE ") + t + " SET CreateDate=date(CreateDate," + days + ")").constData());
+        BenchData::exec(db, "COMMIT");
+        return;
+    }
+}
+
 // Sets gPath to the file named by the environment variable keepVariable (kept for the next run) or to one in
-// dir, writes it with populate when it does not exist yet (what: the line printed meanwhile), and opens it.
-inline bool prepareFile(const QTemporaryDir& dir, const char* keepVariable, const QString& what,
-                        const std::function<bool(sqlite3*)>& populate)
+// dir; when it does not exist yet, a separate process writes it (what: the line printed meanwhile). Then the
+// file is opened cold.
+inline bool prepareFile(const QTemporaryDir& dir, const char* keepVariable, const QString& what)
 {
     const QString keep = qEnvironmentVariable(keepVariable);
     gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
     if (keep.isEmpty() || !QFile::exists(keep)) {
-        if (!TestDb::createSqliteFile(gPath)) return false;
-        DbError e;
-        std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(gPath, TestDb::sqlitePassword(), &e);
-        if (!c) return false;
         std::fprintf(stderr, "%s\n", qPrintable(what));
-        if (!populate(c->handle())) return false;
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bench-populate"), gPath});
+        if (!writer.waitForFinished(-1) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+            std::fprintf(stderr, "writing %s failed\n", qPrintable(gPath));
+            return false;
+        }
+    } else {
+        if (!openDatabase(false)) return false;
+        keepDatesCurrent(handle());
     }
-    return openDatabase(false);
+    return openDatabase(true);
 }
-
-inline sqlite3* handle() { return static_cast<SqlCipherConnection*>(gConnection.get())->handle(); }
 
 inline int bind(sqlite3_stmt* st, const Sql& sql);
 
@@ -76,7 +146,7 @@ inline void printPlan(const Sql& sql)
     const QByteArray text = "EXPLAIN QUERY PLAN " + sql.text().toUtf8();
     if (sqlite3_prepare_v2(handle(), text.constData(), text.size(), &st, nullptr) != SQLITE_OK) return;
     bind(st, sql);
-    std::fprintf(stderr, "plan of %s\n", qPrintable(sql.text().right(160)));
+    std::fprintf(stderr, "plan of %s\n", qPrintable(sql.text().right(200)));
     while (sqlite3_step(st) == SQLITE_ROW)
         std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
     sqlite3_finalize(st);
@@ -86,13 +156,17 @@ inline int bind(sqlite3_stmt* st, const Sql& sql)
 {
     int i = 1;
     for (const QVariant& v : sql.values()) {
-        if (v.metaType() == QMetaType::fromType<Currency>()) {
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i);
+        } else if (v.metaType() == QMetaType::fromType<Currency>()) {
             sqlite3_bind_double(st, i, v.value<Currency>().toDouble());
         } else if (v.metaType().id() == QMetaType::QDate) {
             const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
             sqlite3_bind_text(st, i, d.constData(), d.size(), SQLITE_TRANSIENT);
         } else if (IsIntegerMetaType(v.metaType().id())) {
             sqlite3_bind_int64(st, i, v.toLongLong());
+        } else if (v.metaType().id() == QMetaType::Double) {
+            sqlite3_bind_double(st, i, v.toDouble());
         } else {
             const QByteArray s = v.toString().toUtf8();
             sqlite3_bind_text(st, i, s.constData(), s.size(), SQLITE_TRANSIENT);
@@ -129,36 +203,139 @@ inline double bareLoop(const Sql& sql)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Runs the iterations of a measurement: run() is timed (cold: on the file opened afresh from a dropped cache),
-// then bare() gives the bare loop's milliseconds in the same state. The averages, in milliseconds.
-struct Figures {
-    double program = 0;
-    double bare = 0;
-};
-inline Figures measure(benchmark::State& state, bool cold, const std::function<void()>& run,
-                       const std::function<double()>& bare)
+// Every recorded query as a bare loop, one after the other. Milliseconds.
+inline double replay(const std::vector<Sql>& queries)
 {
-    Figures f;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        QElapsedTimer t;
-        state.ResumeTiming();
-        t.start();
-        run();
-        f.program += double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        if (cold) openDatabase(true);
-        f.bare += bare();
-        ++n;
-        state.ResumeTiming();
+    double ms = 0;
+    for (const Sql& q : queries) {
+        const double one = bareLoop(q);
+        if (one < 0) return -1;
+        ms += one;
     }
-    if (n > 0) {
-        f.program /= n;
-        f.bare /= n;
+    return ms;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One measurement of the program.
+struct Measure {
+    std::string name;
+    std::function<void()> run;               // what is timed
+    std::function<void()> prepare;           // before each run, not timed (the state the run starts from)
+    // The bare loop's milliseconds, run after the program's run in the same cache state. Unset: the queries the
+    // run sent, replayed (none when the run also wrote).
+    std::function<double()> bare;
+    int warmRuns = 5;
+    bool cold = true;                        // false: the run reads nothing from the file (or cannot be cold)
+    std::function<double()> rows;            // the rows listed, when it applies
+};
+
+struct Result {
+    std::string name;
+    double cold = -1, coldBare = -1, warm = -1, warmBare = -1, peakMB = -1, rows = -1;
+};
+inline std::vector<Result> gResults;
+inline std::vector<std::string> gNotes;
+
+inline double ratio(double program, double bare) { return program >= 0 && bare > 0 ? program / bare : -1; }
+
+// Registers m as a benchmark: the cold run first (reported in counters "cold ms", "cold bare ms", "cold
+// ratio"), then warmRuns warm ones (the benchmark's time; counters "warm ms" and "bare ms" are the medians).
+inline void add(const Measure& m)
+{
+    benchmark::RegisterBenchmark(m.name.c_str(), [m](benchmark::State& state) {
+        Result r;
+        r.name = m.name;
+        double peak = 0;
+        auto once = [&](bool cold, double* bareMs) {
+            if (m.prepare) m.prepare();
+            if (cold) openDatabase(true);
+            std::vector<Sql> reads;
+            const int writesBefore = gCounting ? gCounting->writes : 0;
+            if (gCounting) gCounting->recorded = &reads;
+            BenchData::resetPeak();
+            QElapsedTimer t;
+            t.start();
+            m.run();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            peak = std::max(peak, BenchData::statusMB("VmHWM:"));
+            const bool wrote = gCounting && gCounting->writes != writesBefore;
+            if (gCounting) gCounting->recorded = nullptr;
+            if (cold) openDatabase(true);
+            *bareMs = m.bare ? m.bare() : (wrote || reads.empty() ? -1 : replay(reads));
+            return ms;
+        };
+        if (m.cold) r.cold = once(true, &r.coldBare);
+        std::vector<double> warm, warmBare;
+        for (auto _ : state) {
+            double bareMs = -1;
+            const double ms = once(false, &bareMs);
+            state.SetIterationTime(ms / 1000);
+            warm.push_back(ms);
+            if (bareMs >= 0) warmBare.push_back(bareMs);
+        }
+        r.warm = median(warm);
+        r.warmBare = median(warmBare);
+        r.peakMB = peak;
+        if (m.rows) r.rows = m.rows();
+        if (m.cold) {
+            state.counters["cold ms"] = r.cold;
+            if (r.coldBare > 0) state.counters["cold bare ms"] = r.coldBare;
+            if (r.coldBare > 0) state.counters["cold ratio"] = ratio(r.cold, r.coldBare);
+        }
+        state.counters["warm ms"] = r.warm;
+        if (r.warmBare > 0) {
+            state.counters["bare ms"] = r.warmBare;
+            state.counters["ratio"] = ratio(r.warm, r.warmBare);
+        }
+        state.counters["peak RSS MB"] = r.peakMB;
+        if (r.rows >= 0) state.counters["rows"] = r.rows;
+        gResults.push_back(r);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(m.warmRuns);
+}
+
+// A line printed above the table (a setting the figures were measured with).
+inline void note(const std::string& line) { gNotes.push_back(line); }
+
+// The line for the lists: AutoDataRefresh is absent from a delivered file (off), so a list window opens empty
+// and the operator presses the refresh command.
+inline void noteDeliveredRefresh()
+{
+    const QString v = GetSysValue(QStringLiteral("AutoDataRefresh"));
+    note("AutoDataRefresh as delivered: " + (v.isEmpty() ? std::string("absent (off)") : "\"" + v.toStdString() + "\"") +
+         "; each list is measured as opening its window plus the refresh command, timed together.");
+}
+
+// The figures side by side, one line per measurement, and the process's peak memory.
+inline void printSummary()
+{
+    auto cell = [](double v, const char* format) {
+        char buf[32];
+        if (v < 0) return std::string("     -");
+        std::snprintf(buf, sizeof buf, format, v);
+        return std::string(buf);
+    };
+    std::printf("\n");
+    for (const std::string& n : gNotes) std::printf("%s\n", n.c_str());
+    std::printf("%-58s %30s   %30s %8s %9s\n", "", "cold (first run)         ", "warm (median)           ", "", "");
+    std::printf("%-58s %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms", "ratio",
+                "program ms", "bare ms", "ratio", "peak MB", "rows");
+    for (const Result& r : gResults) {
+        std::printf("%-58s %10s %10s %8s   %10s %10s %8s %8s %9s\n", r.name.substr(0, 58).c_str(),
+                    cell(r.cold, "%10.1f").c_str(), cell(r.coldBare, "%10.1f").c_str(),
+                    cell(ratio(r.cold, r.coldBare), "%8.2f").c_str(), cell(r.warm, "%10.1f").c_str(),
+                    cell(r.warmBare, "%10.1f").c_str(), cell(ratio(r.warm, r.warmBare), "%8.2f").c_str(),
+                    cell(r.peakMB, "%8.0f").c_str(), cell(r.rows, "%9.0f").c_str());
     }
-    return f;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("peak resident memory of the whole run: %.0f MB\n", double(u.ru_maxrss) / 1024);
+    std::fflush(stdout);
 }
 
 }  // namespace BenchSqlite

@@ -1,19 +1,38 @@
 #pragma once
-// The program's standard-edition connection, counting the statements that reach it.
+// The program's standard-edition connection, counting the statements that reach it and, when asked, keeping
+// the queries it runs (so that a bare engine loop can run the very same statements with the same values).
 #include "SqlCipherConnection.h"
 #include <memory>
+#include <vector>
 
 class CountingConnection : public Connection {
 public:
     explicit CountingConnection(std::unique_ptr<SqlCipherConnection> inner) : mInner(std::move(inner)) {}
     bool isOpen() const override { return mInner->isOpen(); }
     const Dialect& dialect() const override { return mInner->dialect(); }
-    bool execute(const Sql& sql, QString* error, qint64* rows) override { ++statements; return mInner->execute(sql, error, rows); }
-    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override { ++statements; return mInner->query(sql, error); }
-    qint64 insert(const Sql& sql, QString* error) override { ++statements; return mInner->insert(sql, error); }
+    bool execute(const Sql& sql, QString* error, qint64* rows) override
+    {
+        ++statements;
+        ++writes;
+        return mInner->execute(sql, error, rows);
+    }
+    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override
+    {
+        ++statements;
+        if (recorded) recorded->push_back(sql);
+        return mInner->query(sql, error);
+    }
+    qint64 insert(const Sql& sql, QString* error) override
+    {
+        ++statements;
+        ++writes;
+        return mInner->insert(sql, error);
+    }
     sqlite3* handle() const { return mInner->handle(); }
     Connection* inner() const { return mInner.get(); }
     int statements = 0;
+    int writes = 0;
+    std::vector<Sql>* recorded = nullptr;   // the queries run, while set
 
 protected:
     bool beginTransaction() override { return mInner->BeginTrans(); }

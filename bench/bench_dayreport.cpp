@@ -1,11 +1,13 @@
-// The day report and the day closing on a standard-edition file with 1,000,000 booked orders over four years,
-// their 1,000,000 generated stock issues, 50 products, and 100,000 open orders (75,000 settled, 12,000 not
-// delivered, the rest owing money or bottles). The file is written by the engine beforehand and opened anew
-// for each cold figure; nothing runs ANALYZE.
-//  - the day report, cold and warm, beside the engine's own stock query (a bare sqlite3_step loop);
-//  - the closing of the 100,000 open orders on a copy of the file, beside its bare statements on another copy.
+// The day report and the day closing on a standard-edition file with 1,000,000 orders over four years (10,000
+// of them open: the last week's, and older ones still owing money or bottles; some customers with thousands of
+// orders), a generated stock issue for each booked order, 50 products and their monthly receipts, as an
+// operator meets them: the file is written beforehand by a separate process and never analysed.
+//  - the day report: its first run cold (the file's pages dropped from the system's cache, the connection
+//    opened again) beside the warm median, each beside a bare sqlite3_step loop over the same statements;
+//  - the closing of the open orders on a copy of the file, beside its statements run bare on another copy, both
+//    copies' pages dropped from the cache.
 // Run: cmake -DDORVEX_BENCH=ON, build bench_dayreport, then ./bench/bench_dayreport
-// (BENCH_DAYREPORT_DB names a file to keep the populated database in and reuse).
+// (BENCH_DAYREPORT_DB names a file to keep the written database in and reuse).
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "core/Globals.h"
@@ -15,7 +17,7 @@
 #include "reports/DayClosing.h"
 #include "reports/DayReport.h"
 
-#include "BenchData.h"
+#include "BenchSqlite.h"
 
 #include <QApplication>
 #include <QDate>
@@ -31,12 +33,12 @@
 
 namespace {
 
-constexpr int kBooked = 1000000;
-constexpr int kOpen = 100000;
+constexpr int kOrders = 1000000;
+constexpr int kOpen = 10000;
 constexpr int kProducts = 50;
-const QDate kFirst(2022, 1, 1);
-const QDate kReportDay(2025, 6, 30);
-const QDate kOpenDay(2026, 1, 1);   // open orders from here on, one week's worth of days
+constexpr int kDays = 1461;
+
+QDate reportDay() { return QDate::currentDate().addDays(-180); }
 
 using BenchData::exec;
 
@@ -56,69 +58,43 @@ bool populate(sqlite3* db)
                                    .arg(s).toUtf8();
         exec(db, sql.constData());
     }
-    sqlite3_stmt *sale = nullptr, *line = nullptr, *store = nullptr, *storeLine = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
-                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,?,1,?,?,?,?,?,?,0,'',?,?,1)", -1, &sale, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
-                           "VALUES(?,?,?,?,?,?)", -1, &line, nullptr);
+    sqlite3_stmt *store = nullptr, *storeLine = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail,UserID,HandInput,"
                            "Direction,FinishFlag,StationID) VALUES(?,?,?,?,'根据销售单自动生成',1,'0','1','1',1)",
                        -1, &store, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) VALUES(?,?,12.5,?,?)", -1,
                        &storeLine, nullptr);
-    std::uniform_int_distribution<int> cust(1, 200000), qty(1, 4), product(2, kProducts), sender(1, 20), kind(0, 99);
-    const int days = int(kFirst.daysTo(kOpenDay));
-    for (int n = 0; n < kBooked + kOpen; ++n) {
-        const bool open = n >= kBooked;
-        const QDate date = open ? kOpenDay.addDays((n - kBooked) % 7) : kFirst.addDays(qint64(n) * days / kBooked);
-        const QByteArray dateText = date.toString(Qt::ISODate).toUtf8();
-        const int q = qty(rng), p = product(rng);
-        // Open orders: 75 % settled, 12 % not delivered, the rest owing money or bottles.
-        const int k = open ? kind(rng) : 0;
-        const int out = open && k >= 75 && k < 87 ? 0 : q;
-        const double paid = open && k >= 87 && k < 94 ? 0 : 12.5 * q;
-        const int back = open && k >= 94 ? 0 : q;
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, sender(rng));
-        sqlite3_bind_int(sale, 3, q);
-        sqlite3_bind_double(sale, 4, 12.5 * q);
-        sqlite3_bind_int(sale, 5, q);
-        sqlite3_bind_double(sale, 6, paid);
-        sqlite3_bind_int(sale, 7, out);
-        sqlite3_bind_int(sale, 8, back);
-        sqlite3_bind_text(sale, 9, dateText.constData(), dateText.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 10, open ? "0" : "1", 1, SQLITE_STATIC);
-        if (sqlite3_step(sale) != SQLITE_DONE) return false;
-        sqlite3_reset(sale);
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        for (int bottle = 0; bottle < 2; ++bottle) {
-            sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, bottle ? 1 : p);
-            sqlite3_bind_double(line, 3, bottle ? 30 : 12.5);
-            sqlite3_bind_int(line, 4, q);
-            sqlite3_bind_double(line, 5, bottle ? 0 : 12.5 * q);
-            sqlite3_bind_text(line, 6, bottle ? "1" : "0", 1, SQLITE_STATIC);
-            sqlite3_step(line);
-            sqlite3_reset(line);
-        }
-        if (open) continue;
+    BenchData::OrderSpec spec;
+    spec.customers = 200000;
+    spec.orders = kOrders;
+    spec.open = kOpen;
+    spec.days = kDays;
+    spec.senders = 20;
+    spec.withLines = true;
+    spec.firstWater = 2;
+    spec.lastWater = kProducts;
+    // The closing's issue document for each booked order.
+    spec.after = [&](sqlite3_int64 id, const QByteArray& date, int q, int product, bool booked) {
+        if (!booked) return true;
         const QByteArray paper = QByteArray::number(qint64(id));
         sqlite3_bind_text(store, 1, paper.constData(), paper.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(store, 2, dateText.constData(), dateText.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(store, 2, date.constData(), date.size(), SQLITE_TRANSIENT);
         sqlite3_bind_int(store, 3, q);
         sqlite3_bind_double(store, 4, 12.5 * q);
-        sqlite3_step(store);
+        const bool ok = sqlite3_step(store) == SQLITE_DONE;
         sqlite3_reset(store);
         sqlite3_bind_int64(storeLine, 1, sqlite3_last_insert_rowid(db));
-        sqlite3_bind_int(storeLine, 2, p);
+        sqlite3_bind_int(storeLine, 2, product);
         sqlite3_bind_int(storeLine, 3, q);
         sqlite3_bind_double(storeLine, 4, 12.5 * q);
         sqlite3_step(storeLine);
         sqlite3_reset(storeLine);
-    }
+        return ok;
+    };
+    if (!BenchData::insertOrders(db, rng, spec)) return false;
     // Receipts, one a month for every product.
-    for (QDate d = kFirst; d < kOpenDay; d = d.addMonths(1)) {
+    const QDate first = QDate::currentDate().addDays(-(kDays - 1));
+    for (QDate d = first; d <= QDate::currentDate(); d = d.addMonths(1)) {
         const QByteArray sql = QStringLiteral("INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail,UserID,"
                                               "HandInput,Direction,FinishFlag,StationID) VALUES('R','%1',0,0,'',1,'1','0',"
                                               "'1',1)").arg(d.toString(Qt::ISODate)).toUtf8();
@@ -133,7 +109,7 @@ bool populate(sqlite3* db)
             sqlite3_reset(storeLine);
         }
     }
-    for (sqlite3_stmt* s : {sale, line, store, storeLine}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {store, storeLine}) sqlite3_finalize(s);
     return exec(db, "COMMIT");
 }
 
@@ -145,48 +121,6 @@ sqlite3* openRaw(const QString& path)
     sqlite3_key(db, key.constData(), key.size());
     exec(db, "PRAGMA cipher_page_size = 4096");
     return db;
-}
-
-// The engine alone: the stock query of the report as a bare step loop.
-double bareStockQuery(sqlite3* db)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT Store_Detail.ProductID, Store.Direction, SUM(Store_Detail.MyAmount), "
-                           "SUM(Store_Detail.MyMoney) FROM Store_Detail CROSS JOIN Store WHERE Store.ID=Store_Detail.StoreID "
-                           "AND Store.Direction IN ('0','1') AND Store.CreateDate<=? AND Store.StationID=1 "
-                           "GROUP BY Store_Detail.ProductID, Store.Direction", -1, &st, nullptr);
-    const QByteArray day = kReportDay.toString(Qt::ISODate).toUtf8();
-    sqlite3_bind_text(st, 1, day.constData(), day.size(), SQLITE_TRANSIENT);
-    double sink = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 2);
-    sqlite3_finalize(st);
-    if (sink < 0) std::puts("");
-    return t.nsecsElapsed() / 1e6;
-}
-
-void openProgram(const QString& path)
-{
-    gConnection.reset();
-    DbError e;
-    gConnection = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
-    if (!gConnection) std::abort();
-}
-
-double report()
-{
-    DayReportTable t;
-    QElapsedTimer timer;
-    timer.start();
-    if (!BuildDayReport(kReportDay, 1, &t)) std::abort();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 long peakKb()
@@ -202,7 +136,8 @@ double bareClosing(const QString& path)
     sqlite3* db = openRaw(path);
     QElapsedTimer t;
     t.start();
-    const char* const cut = "'2026-01-31'";
+    const QByteArray cutText = "'" + QDate::currentDate().toString(Qt::ISODate).toUtf8() + "'";
+    const char* const cut = cutText.constData();
     const QString u = QStringLiteral(" FinishFlag='0' AND (TotalAmount-OutAmount)>0 AND CreateDate<=") + cut;
     const QString s = QStringLiteral(" FinishFlag='0' AND (TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0 "
                                      "AND CreateDate<=") + cut;
@@ -237,43 +172,35 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int rc = BenchSqlite::populateRun(argc, argv, populate); rc >= 0) return rc;
     gCurrentUserID = 1;
     QTemporaryDir dir;
-    const QString keep = qEnvironmentVariable("BENCH_DAYREPORT_DB");
-    const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
-    if (keep.isEmpty() || !QFile::exists(keep)) {
-        if (!TestDb::createSqliteFile(path)) return 1;
-        sqlite3* db = openRaw(path);
-        std::fprintf(stderr, "populating %d booked and %d open orders...\n", kBooked, kOpen);
-        if (!populate(db)) return 1;
-        sqlite3_close(db);
-    }
+    if (!BenchSqlite::prepareFile(dir, "BENCH_DAYREPORT_DB",
+                                  QStringLiteral("writing %1 orders (%2 open) and their stock documents...").arg(kOrders).arg(kOpen)))
+        return 1;
+    BenchSqlite::add({"DayReport/the day report, half a year back", [] {
+                          DayReportTable t;
+                          if (!BuildDayReport(reportDay(), 1, &t)) std::fprintf(stderr, "report failed\n");
+                      }, nullptr, nullptr, 5, true, nullptr});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    // Day report: cold (a file just opened), then warm; the engine's stock query beside it.
-    openProgram(path);
-    const double cold = report();
-    std::vector<double> warm;
-    for (int i = 0; i < 5; ++i) warm.push_back(report());
-    sqlite3* raw = openRaw(path);
-    const double bareCold = bareStockQuery(raw);
-    std::vector<double> bareWarm;
-    for (int i = 0; i < 5; ++i) bareWarm.push_back(bareStockQuery(raw));
-    sqlite3_close(raw);
-    std::printf("day report          cold %8.1f ms   warm %8.1f ms\n", cold, median(warm));
-    std::printf("engine stock query  cold %8.1f ms   warm %8.1f ms\n", bareCold, median(bareWarm));
-    std::printf("ratio               cold %8.2f      warm %8.2f\n", cold / bareCold, median(warm) / median(bareWarm));
-
-    // Closing the open orders, on copies of the file.
+    // Closing the open orders (cut-off today), on copies of the file whose pages are not in the cache.
     const QString copy1 = dir.filePath(QStringLiteral("closing.db")), copy2 = dir.filePath(QStringLiteral("bare.db"));
     QFile::remove(copy1);
     QFile::remove(copy2);
     gConnection.reset();
-    QFile::copy(path, copy1);
-    QFile::copy(path, copy2);
-    openProgram(copy1);
+    QFile::copy(BenchSqlite::gPath, copy1);
+    QFile::copy(BenchSqlite::gPath, copy2);
+    BenchSqlite::dropCache(copy1);
+    BenchSqlite::dropCache(copy2);
+    DbError e;
+    gConnection = SqlCipherConnection::open(copy1, TestDb::sqlitePassword(), &e);
+    if (!gConnection) return 1;
     Modal::setHandler([](QWidget* w) {
         if (auto* input = qobject_cast<QInputDialog*>(w)) {
-            input->setTextValue(QStringLiteral("01-31-2026"));
+            input->setTextValue(QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")));
             return int(QDialog::Accepted);
         }
         return 0;
@@ -287,7 +214,8 @@ int main(int argc, char** argv)
     const long grown = peakKb() - before;
     gConnection.reset();
     const double bare = bareClosing(copy2);
-    std::printf("closing             %8.1f ms, %d orders booked, peak memory grew %ld kB\n", closing, booked, grown);
-    std::printf("bare statements     %8.1f ms   ratio %.2f\n", bare, closing / bare);
+    BenchSqlite::printSummary();
+    std::printf("closing (cold copy)  %8.1f ms, %d orders booked, peak memory grew %ld kB\n", closing, booked, grown);
+    std::printf("bare statements      %8.1f ms   ratio %.2f\n", bare, closing / bare);
     return 0;
 }

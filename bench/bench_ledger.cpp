@@ -1,22 +1,21 @@
-// The sales ledger on a standard-edition database with 100,000 customers and 1,000,000 orders, of which the
-// newest 2,000 are open (some of them entered today): opening and refreshing the ledger, a new search that
-// lists every order, and a heading sort over all of them, each with the grid painted.
-// Run: cmake -DDORVEX_BENCH=ON, build bench_ledger, QT_QPA_PLATFORM=offscreen ./bench/bench_ledger
-#include "Connection.h"
-#include "SqlCipherConnection.h"
-#include "TestDb.h"
+// The sales ledger on a standard-edition file with 100,000 customers and 1,000,000 orders over three years
+// (10,000 open: the last week's and older ones still owing; some customers with thousands of orders), as an
+// operator meets it. The file is written beforehand by a separate process and never analysed; each figure's
+// first run is cold and stands beside the warm median and beside a bare sqlite3_step loop over the same
+// statements. AutoDataRefresh is off as delivered, so the list is measured as the window opening and the
+// refresh command pressed, timed together. Also: refreshing, a new search listing every order, heading sorts.
+// Run: cmake -DDORVEX_BENCH=ON, build bench_ledger, ./bench/bench_ledger
+// (BENCH_LEDGER_DB=<file> keeps the written file for the next run; BENCH_PLAN=1 prints the plans.)
 #include "core/Globals.h"
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 #include "sales/frmSaleAdmin.h"
 
-#include "BenchData.h"
+#include "BenchSqlite.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
@@ -25,7 +24,7 @@ namespace {
 
 constexpr int kCustomers = 100000;
 constexpr int kOrders = 1000000;
-constexpr int kOpen = 2000;
+constexpr int kOpen = 10000;
 
 using BenchData::exec;
 
@@ -35,83 +34,65 @@ bool populate(sqlite3* db)
     std::mt19937 rng(5);
     exec(db, "BEGIN");
     if (!BenchData::insertCustomers(db, kCustomers)) return false;
-    if (!BenchData::insertOrders(db, rng, kCustomers, kOrders, kOpen, 0, true)) return false;
-    return exec(db, "COMMIT") && exec(db, "ANALYZE");
+    BenchData::OrderSpec spec;
+    spec.customers = kCustomers;
+    spec.orders = kOrders;
+    spec.open = kOpen;
+    spec.withLines = true;
+    if (!BenchData::insertOrders(db, rng, spec)) return false;
+    return exec(db, "COMMIT");
 }
-
-using BenchData::resetPeak;
-using BenchData::statusMB;
 
 frmSaleAdmin* gLedger = nullptr;
 
 void paint() { gLedger->dbgMain->view()->viewport()->repaint(); }
+double rows() { return gLedger->dbgMain->rowCount(); }
 
-void BM_LedgerOpen(benchmark::State& state)
-{
-    for (auto _ : state) {
-        gLedger->Form_Load();
-        paint();
-    }
-    state.counters["rows"] = gLedger->dbgMain->rowCount();
-}
-
-void BM_LedgerRefresh(benchmark::State& state)
-{
-    gLedger->Form_Load();
-    gLedger->dbgMain->setBookmark(1500);
-    for (auto _ : state) {
-        gLedger->DataRefresh();
-        paint();
-    }
-    state.counters["rows"] = gLedger->dbgMain->rowCount();
-    state.counters["kept row"] = gLedger->dbgMain->Bookmark();
-}
-
-// A new search without criteria: every order.
-void BM_NewSearchAllOrders(benchmark::State& state)
-{
-    gLedger->Form_Load();
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        gLedger->Form_Load();   // back to the default list, so the search starts from it
-        resetPeak();
-        state.ResumeTiming();
-        gLedger->curFilterSQL.clear();
-        gLedger->DataRefresh();
-        paint();
-        peak = qMax(peak, statusMB("VmHWM:"));
-    }
-    state.counters["rows"] = gLedger->dbgMain->rowCount();
-    state.counters["RSS MB"] = statusMB("VmRSS:");
-    state.counters["peak RSS MB"] = peak;
-}
-
-// The larger part of the new search: reading every order.
-void BM_ReadAllOrders(benchmark::State& state)
-{
-    const Sql sql = Sql(LedgerWindow::ledgerSelect()) + LedgerWindow::defaultSort();
-    int rows = 0;
-    for (auto _ : state) rows = OpenRecordset(sql)->RecordCount();
-    state.counters["rows"] = rows;
-}
-// A heading click over the whole list (ascending and descending alternate).
-void headingSort(benchmark::State& state, int column)
+// The whole list of orders on screen (a new search without criteria), not timed.
+void listAll()
 {
     gLedger->Form_Load();
     gLedger->curFilterSQL.clear();
     gLedger->DataRefresh();
-    resetPeak();
-    for (auto _ : state) {
-        emit gLedger->dbgMain->HeadClick(column);
-        paint();
-    }
-    state.counters["rows"] = gLedger->dbgMain->rowCount();
-    state.counters["peak RSS MB"] = statusMB("VmHWM:");
 }
-void BM_SortAllByAddress(benchmark::State& state) { headingSort(state, 9); }
-void BM_SortAllByMoney(benchmark::State& state) { headingSort(state, 3); }
-void BM_SortAllByDate(benchmark::State& state) { headingSort(state, 1); }
+
+void registerAll()
+{
+    using BenchSqlite::add;
+    add({"SalesLedger/open + refresh (default list)", [] {
+             gLedger->Form_Load();
+             gLedger->DataRefresh();
+             paint();
+         }, nullptr, nullptr, 5, true, rows});
+    add({"SalesLedger/refresh, row 1500 kept", [] {
+             gLedger->DataRefresh();
+             paint();
+         }, [] {
+             if (gLedger->dbgMain->rowCount() == 0) gLedger->DataRefresh();
+             gLedger->dbgMain->setBookmark(1500);
+         }, nullptr, 5, true, rows});
+    add({"SalesLedger/new search, all orders", [] {
+             gLedger->curFilterSQL.clear();
+             gLedger->DataRefresh();
+             paint();
+         }, [] { gLedger->Form_Load(); }, nullptr, 3, true, rows});
+    add({"SalesLedger/parts: OpenRecordset of all orders", [] {
+             benchmark::DoNotOptimize(OpenRecordset(Sql(LedgerWindow::ledgerSelect()) + LedgerWindow::defaultSort()));
+         }, nullptr, nullptr, 3, true, nullptr});
+    const struct {
+        const char* name;
+        int column;
+    } sorts[] = {{"address", 9}, {"money", 3}, {"date", 1}};
+    for (const auto& s : sorts) {
+        const int column = s.column;
+        add({std::string("SalesLedger/heading sort, all orders, ") + s.name, [column] {
+                 emit gLedger->dbgMain->HeadClick(column);
+                 paint();
+             }, [] {
+                 if (gLedger->dbgMain->rowCount() < kOrders / 2) listAll();
+             }, nullptr, 4, true, rows});
+    }
+}
 
 }  // namespace
 
@@ -119,53 +100,23 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int rc = BenchSqlite::populateRun(argc, argv, populate); rc >= 0) return rc;
     MsgBox::startRecording();
     gCurrentUserID = 1;
-    // BENCH_LEDGER_DB names a file to keep the populated database in (and to reuse it on the next run).
     QTemporaryDir dir;
-    const QString keep = qEnvironmentVariable("BENCH_LEDGER_DB");
-    const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
-    const bool reuse = !keep.isEmpty() && QFile::exists(keep);
-    if (!reuse && !TestDb::createSqliteFile(path)) return 1;
-    DbError e;
-    std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
-    if (!c) return 1;
-    if (!reuse) {
-        std::fprintf(stderr, "populating %d customers and %d orders (%d open)...\n", kCustomers, kOrders, kOpen);
-        if (!populate(c->handle())) return 1;
-    }
-    // The open orders are the last days': keep today's date in step with a reused file.
-    if (reuse) {
-        const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
-        const QByteArray yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate).toUtf8();
-        exec(c->handle(), ("UPDATE Sale SET CreateDate='" + today + "' WHERE FinishFlag='0' AND ID>" +
-                           QByteArray::number(kOrders - kOpen / 2)).constData());
-        exec(c->handle(), ("UPDATE Sale SET CreateDate='" + yesterday + "' WHERE FinishFlag='0' AND ID<=" +
-                           QByteArray::number(kOrders - kOpen / 2)).constData());
-    }
-    gConnection = std::move(c);
-    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
-
+    if (!BenchSqlite::prepareFile(dir, "BENCH_LEDGER_DB",
+                                  QStringLiteral("writing %1 customers and %2 orders (%3 open)...")
+                                      .arg(kCustomers).arg(kOrders).arg(kOpen)))
+        return 1;
+    BenchSqlite::noteDeliveredRefresh();
     gLedger = frmSaleAdmin::instance();
     gLedger->resize(1400, 900);
     gLedger->show();
-    std::fprintf(stderr, "resident after populating: %.0f MB\n", statusMB("VmRSS:"));
-
-    benchmark::RegisterBenchmark("SalesLedger/open", BM_LedgerOpen)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SalesLedger/refresh", BM_LedgerRefresh)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SalesLedger/new search, all orders", BM_NewSearchAllOrders)
-        ->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("SalesLedger/parts: read all orders", BM_ReadAllOrders)
-        ->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, address", BM_SortAllByAddress)
-        ->Unit(benchmark::kMillisecond)->Iterations(4);
-    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, money", BM_SortAllByMoney)
-        ->Unit(benchmark::kMillisecond)->Iterations(4);
-    benchmark::RegisterBenchmark("SalesLedger/heading sort, all orders, date", BM_SortAllByDate)
-        ->Unit(benchmark::kMillisecond)->Iterations(4);
+    registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSqlite::printSummary();
     if (!MsgBox::recorded().empty())
         std::fprintf(stderr, "boxes shown: %d, first: %s\n", int(MsgBox::recorded().size()),
                      qPrintable(MsgBox::recorded().front().text));

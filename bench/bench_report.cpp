@@ -1,14 +1,14 @@
-// The period reports and their chart on a standard-edition database of 1,000,000 orders over four years
-// (100,000 customers, 20 delivery men), as an operator meets them: the file is written first, never ANALYZEd,
-// and opened afresh; each report is measured warm and cold (the file's pages dropped from the system's cache and
-// the connection opened again) and set beside a bare engine loop over the same statement (counter "ratio").
+// The period reports and their chart on a standard-edition file of 1,000,000 orders over four years (100,000
+// customers, some with thousands of orders; 20 delivery men; 10,000 open), as an operator meets them: the file
+// is written beforehand by a separate process and never analysed; each report's first run is cold (the file's
+// pages dropped from the system's cache, the connection opened again) beside the warm median, each beside a
+// bare sqlite3_step loop over the same statements. The report window loads when it opens.
 // With PGHOST set (and psqlODBC registered as "SQL Server", as scripts/test.sh does) the same reports run on
-// PostgreSQL too, beside the server's own execution time of the statement ("engine ms").
+// PostgreSQL too, warm, beside the server's own execution time of the statement ("engine ms").
 // Run: cmake -DDORVEX_BENCH=ON, build bench_report, ./bench/bench_report
-// (BENCH_REPORT_DB=<file> keeps the populated file for the next run; BENCH_PLAN=1 prints the plans.)
+// (BENCH_REPORT_DB=<file> keeps the written file for the next run; BENCH_PLAN=1 prints the plans.)
 #include "OdbcConnection.h"
 #include "core/Globals.h"
-#include "core/InputCheck.h"
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
 #include "reports/frmChart.h"
@@ -47,32 +47,12 @@ bool populate(sqlite3* db)
     for (int s = 1; s <= kSenders; ++s)
         exec(db, QStringLiteral("INSERT INTO Sender(Name,Phone,Price,Status) VALUES('送水员%1','139',5,'1')")
                      .arg(s).toUtf8().constData());
-    sqlite3_stmt* sale = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
-                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,?,1,?,?,?,?,?,?,?,'',?,?,1)", -1, &sale, nullptr);
-    std::uniform_int_distribution<int> cust(1, kCustomers), sender(1, kSenders), qty(1, 4);
-    const QDate start = firstDay();
-    for (int n = 0; n < kOrders; ++n) {
-        const int q = qty(rng);
-        // Dates rise with the key, as orders are entered day by day.
-        const QByteArray date = start.addDays(int(qint64(n) * kDays / kOrders)).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, sender(rng));
-        sqlite3_bind_int(sale, 3, q);
-        sqlite3_bind_double(sale, 4, 12.5 * q);
-        sqlite3_bind_int(sale, 5, q);
-        sqlite3_bind_double(sale, 6, n % 5 ? 12.5 * q : 0);
-        sqlite3_bind_int(sale, 7, q);
-        sqlite3_bind_int(sale, 8, n % 7 ? q : 0);
-        sqlite3_bind_double(sale, 9, n % 10 ? 0 : 2);
-        sqlite3_bind_text(sale, 10, date.constData(), date.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 11, n > kOrders - 2000 ? "0" : "1", 1, SQLITE_STATIC);
-        if (sqlite3_step(sale) != SQLITE_DONE) return false;
-        sqlite3_reset(sale);
-    }
-    sqlite3_finalize(sale);
-    return exec(db, "COMMIT");
+    BenchData::OrderSpec spec;
+    spec.customers = kCustomers;
+    spec.orders = kOrders;
+    spec.days = kDays;
+    spec.senders = kSenders;
+    return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
 }
 
 // The same orders on PostgreSQL, written by the server itself.
@@ -90,11 +70,14 @@ struct Case {
     int days;    // the range: the last `days` days
     int id;
 };
+const int kBusiest = BenchData::heavyCustomer(kCustomers, 1);
 const Case kCases[] = {
     {"month report, all orders, 4 years", 3, kDays, 0},
     {"day report, all orders, 1 year", 0, 365, 0},
     {"day report, one customer, 4 years", 1, kDays, 1234},
     {"month report, one customer, 4 years", 4, kDays, 1234},
+    {"day report, the busiest customer, 4 years", 1, kDays, kBusiest},
+    {"month report, the busiest customer, 4 years", 4, kDays, kBusiest},
     {"day report, one delivery man, 4 years", 2, kDays, 7},
     {"month report, one delivery man, 4 years", 5, kDays, 7},
 };
@@ -145,50 +128,34 @@ double postgresEngineMs(const Sql& sql)
     return -1;
 }
 
-void BM_Report(benchmark::State& state, const Case& c, bool cold, bool postgres)
-{
-    useEngine(postgres);
-    frmReport* w = shown();
-    if (!cold) load(w, c);   // warm: run once before
-    const BenchSqlite::Figures f = BenchSqlite::measure(state, cold, [&] { load(w, c); }, [&] {
-        return postgres ? postgresEngineMs(w->curFullSQL) : bareLoop(w->curFullSQL);
-    });
-    state.counters["rows"] = w->dbgMain->rowCount();
-    state.counters[postgres ? "engine ms" : "bare ms"] = f.bare;
-    state.counters["ratio"] = f.bare > 0 ? f.program / f.bare : 0;
-}
-
-// The chart of four years by day: read from the report, laid out, shown and drawn.
-void BM_Chart(benchmark::State& state)
-{
-    useEngine(false);
-    frmReport* w = shown();
-    load(w, {"", 0, kDays, 0});
-    for (auto _ : state) {
-        frmChart chart;
-        chart.curChartCaption = w->curReportCaption;
-        chart.setRows(w->rsClone.get(), false);
-        chart.Form_Load();
-        chart.show();
-        chart.chtMain->viewport()->repaint();
-        state.counters["points"] = chart.points(0).size();
-        state.counters["labels"] = chart.axisLabels().size();
-        state.PauseTiming();
-        chart.hide();
-        state.ResumeTiming();
-    }
-}
-
 void registerReports(bool postgres)
 {
     const std::string engine = postgres ? "PostgreSQL/" : "SQLite/";
-    for (const Case& c : kCases)
-        for (bool cold : {true, false}) {
-            if (postgres && cold) continue;   // the server's cache is not the program's to drop
-            benchmark::RegisterBenchmark((engine + c.name + (cold ? ", cold" : ", warm")).c_str(),
-                                         [c, cold, postgres](benchmark::State& s) { BM_Report(s, c, cold, postgres); })
-                ->Unit(benchmark::kMillisecond)->Iterations(cold ? 3 : 5);
-        }
+    for (const Case& c : kCases) {
+        // The server's cache is not the program's to drop: PostgreSQL is measured warm, beside its own time.
+        BenchSqlite::add({engine + c.name, [c] { load(shown(), c); }, [postgres] { useEngine(postgres); },
+                          postgres ? std::function<double()>([] { return postgresEngineMs(shown()->curFullSQL); })
+                                   : std::function<double()>(),
+                          5, !postgres, [] { return double(shown()->dbgMain->rowCount()); }});
+    }
+}
+
+// The chart of four years by day: read from the report, laid out, shown and drawn.
+void registerChart()
+{
+    BenchSqlite::add({"SQLite/chart, 4 years by day", [] {
+                          frmReport* w = shown();
+                          frmChart chart;
+                          chart.curChartCaption = w->curReportCaption;
+                          chart.setRows(w->rsClone.get(), false);
+                          chart.Form_Load();
+                          chart.show();
+                          chart.chtMain->viewport()->repaint();
+                          chart.hide();
+                      }, [] {
+                          useEngine(false);
+                          load(shown(), {"", 0, kDays, 0});
+                      }, nullptr, 5, false, nullptr});
 }
 
 }  // namespace
@@ -197,24 +164,17 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int rc = BenchSqlite::populateRun(argc, argv, populate); rc >= 0) return rc;
     MsgBox::startRecording();
     gCurrentUserID = 1;
-    benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     if (!BenchSqlite::prepareFile(dir, "BENCH_REPORT_DB",
-                                  QStringLiteral("populating %1 customers and %2 orders over %3 days...")
-                                      .arg(kCustomers).arg(kOrders).arg(kDays),
-                                  populate))
+                                  QStringLiteral("writing %1 customers and %2 orders over %3 days...")
+                                      .arg(kCustomers).arg(kOrders).arg(kDays)))
         return 1;
-    // A kept file was written on an earlier day: the newest orders are today's.
-    RecordSetPtr last = OpenRecordset(Sql("SELECT MAX(CreateDate) AS D FROM Sale"));
-    const QDate newest = last ? ParseInputDate(last->text(QStringLiteral("D"))) : QDate();
-    if (newest.isValid() && newest != QDate::currentDate())
-        ExecuteSQL(Sql("UPDATE Sale SET CreateDate=date(CreateDate, ?)",
-                       {QStringLiteral("%1 days").arg(newest.daysTo(QDate::currentDate()))}));
 
     registerReports(false);
-    benchmark::RegisterBenchmark("SQLite/chart, 4 years by day", BM_Chart)->Unit(benchmark::kMillisecond)->Iterations(5);
+    registerChart();
     if (!qEnvironmentVariableIsEmpty("PGHOST")) {
         const QString db = TestDb::createPostgresDatabase();
         DbError e;
@@ -232,8 +192,10 @@ int main(int argc, char** argv)
             registerReports(true);
         }
     }
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSqlite::printSummary();
     if (!MsgBox::recorded().empty())
         std::fprintf(stderr, "boxes shown: %d, first: %s\n", int(MsgBox::recorded().size()),
                      qPrintable(MsgBox::recorded().front().text));

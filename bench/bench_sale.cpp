@@ -1,6 +1,10 @@
-// Taking orders on a standard-edition database with 200,000 customers and 1,000,000 orders: saving a
-// three-line order, a customer lookup by telephone or account with its history, one keystroke of the address
-// search. Run: cmake -DDORVEX_BENCH=ON, build bench_sale, QT_QPA_PLATFORM=offscreen ./bench/bench_sale
+// Taking orders on a standard-edition file with 200,000 customers and 1,000,000 orders over three years (10,000
+// open; some customers with thousands of orders), as an operator meets it: the file is written beforehand by a
+// separate process and never analysed; each figure's first run is cold (the file's pages dropped from the
+// system's cache, the connection opened again) beside the warm median and beside a bare sqlite3_step loop over
+// the same statements. Saving a three-line order, a customer lookup by telephone or account with its history
+// (a household's and the busiest customer's), one keystroke of the address search.
+// Run: cmake -DDORVEX_BENCH=ON, build bench_sale, ./bench/bench_sale (BENCH_SALE_DB=<file> keeps the file).
 #include "Connection.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
@@ -11,7 +15,7 @@
 #include "sales/SaleOrder.h"
 #include "sales/frmSale.h"
 
-#include "BenchData.h"
+#include "BenchSqlite.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,75 +29,40 @@ namespace {
 
 constexpr int kCustomers = 200000;
 constexpr int kOrders = 1000000;
-qint64 gWater = 0, gMineral = 0, gBottle = 0;
+qint64 gWater = 0, gMineral = 0;
 
 using BenchData::addressOf;
 using BenchData::phoneOf;
 
 using BenchData::exec;
 
-// Customers, orders (one or two product lines each, with bottle lines) straight through the engine's API.
+// Products, a delivery man, customers and orders (a water line and its bottle line each).
 bool populate(sqlite3* db)
 {
     std::mt19937 rng(7);
     exec(db, "BEGIN");
     exec(db, "INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) VALUES('空桶','个',30,'1',0,'1')");
-    gBottle = sqlite3_last_insert_rowid(db);
-    const QByteArray water = QStringLiteral("INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) "
-                                            "VALUES('纯净水','桶',12.5,'0',%1,'1')").arg(gBottle).toUtf8();
-    exec(db, water.constData());
-    gWater = sqlite3_last_insert_rowid(db);
+    exec(db, "INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) VALUES('纯净水','桶',12.5,'0',1,'1')");
     exec(db, "INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) VALUES('矿泉水','桶',8,'0',0,'1')");
-    gMineral = sqlite3_last_insert_rowid(db);
     exec(db, "INSERT INTO Sender(name,phone,price,status) VALUES('老王','139',5,'1')");
-
     if (!BenchData::insertCustomers(db, kCustomers, 50)) return false;
+    BenchData::OrderSpec spec;
+    spec.customers = kCustomers;
+    spec.orders = kOrders;
+    spec.withLines = true;
+    return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
+}
 
-    sqlite3_stmt* sale = nullptr;
-    sqlite3_stmt* line = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
-                           "OutAmount,InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-                           "VALUES(?,1,1,?,?,?,?,?,0,5,'',?,?,1)", -1, &sale, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
-                           "VALUES(?,?,?,?,?,?)", -1, &line, nullptr);
-    std::uniform_int_distribution<int> cust(1, kCustomers), qty(1, 4), day(0, 729);
-    const QDate start(2024, 1, 1);
-    for (int n = 0; n < kOrders; ++n) {
-        const int q = qty(rng);
-        const QByteArray date = start.addDays(day(rng)).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_int(sale, 1, cust(rng));
-        sqlite3_bind_int(sale, 2, q);
-        sqlite3_bind_double(sale, 3, 12.5 * q);
-        sqlite3_bind_int(sale, 4, q);
-        sqlite3_bind_double(sale, 5, n % 3 ? 12.5 * q : 0);
-        sqlite3_bind_int(sale, 6, q);
-        sqlite3_bind_text(sale, 7, date.constData(), date.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 8, n < kOrders - 2000 ? "1" : "0", 1, SQLITE_STATIC);
-        if (sqlite3_step(sale) != SQLITE_DONE) return false;
-        sqlite3_reset(sale);
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        auto addLine = [&](qint64 product, double price, int amount, const char* bottle) {
-            sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int64(line, 2, product);
-            sqlite3_bind_double(line, 3, price);
-            sqlite3_bind_int(line, 4, amount);
-            sqlite3_bind_double(line, 5, price * amount);
-            sqlite3_bind_text(line, 6, bottle, 1, SQLITE_STATIC);
-            sqlite3_step(line);
-            sqlite3_reset(line);
-        };
-        addLine(gWater, 12.5, q, "0");
-        addLine(gBottle, 0, q, "1");
-    }
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
-    return exec(db, "COMMIT") && exec(db, "ANALYZE");
+qint64 productId(const char* name)
+{
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT ID FROM Product WHERE Name=?", {QString::fromUtf8(name)}));
+    return rs && !rs->isEOF() ? rs->toInt(QStringLiteral("ID")) : 0;
 }
 
 std::mt19937 gRng(11);
-int randomCustomer() { return std::uniform_int_distribution<int>(1, kCustomers)(gRng); }
+int randomActiveCustomer() { return std::uniform_int_distribution<int>(1, kCustomers)(gRng) / 50 * 50 + 1; }
 
-void BM_SaveThreeLineOrder(benchmark::State& state)
+SaleOrder threeLineOrder()
 {
     SaleOrder o;
     o.createDate = QDate::currentDate();
@@ -111,73 +80,70 @@ void BM_SaveThreeLineOrder(benchmark::State& state)
     o.totalAmount = Currency::fromInt(6);
     o.totalMoney = Currency::fromInt(60);
     o.totalContainer = Currency::fromInt(4);
-    for (auto _ : state) {
-        const int c = randomCustomer();
-        o.address = addressOf(c);
-        o.phone = phoneOf(c);
-        if (SaleStore::SaveNew(o, 1) < 0) {
-            state.SkipWithError("save failed");
-            break;
-        }
-    }
+    return o;
 }
 
-void lookup(benchmark::State& state, int way)
-{
-    frmSale* f = frmSale::instance();
-    for (auto _ : state) {
-        const int c = randomCustomer() / 50 * 50 + 1;   // an active customer
-        if (way == 0) f->txtCustAccount->setText(QString::number(c));
-        else f->txtCustPhone->setText(phoneOf(c));
-        if (!f->GetCustomerInfo(way)) {
-            state.SkipWithError("not found");
-            break;
-        }
-    }
-}
-void BM_LookupByTelephone(benchmark::State& state) { lookup(state, 1); }
-void BM_LookupByAccount(benchmark::State& state) { lookup(state, 0); }
+frmSale* form() { return frmSale::instance(); }
 
-// One keystroke of the address search: the setting, the search and the filling of the list.
-void keystroke(benchmark::State& state, const QString& text)
+void registerAll()
 {
-    frmSale* f = frmSale::instance();
-    int listed = 0;
-    for (auto _ : state) {
-        f->txtCustAddress->setText(text);
-        listed = f->dtlCustomer->count();
-        state.PauseTiming();
-        f->mModifyWay = 0;
-        f->txtCustAddress->clear();
-        f->mModifyWay = 1;
-        state.ResumeTiming();
+    using BenchSqlite::add;
+    // It writes, so no bare loop stands beside it.
+    add({"Sale/save a three-line order", [] {
+             static SaleOrder o = threeLineOrder();
+             const int c = randomActiveCustomer();
+             o.address = addressOf(c);
+             o.phone = phoneOf(c);
+             if (SaleStore::SaveNew(o, 1) < 0) std::fprintf(stderr, "save failed\n");
+         }, nullptr, nullptr, 20, true, nullptr});
+    // A lookup: the number typed (not timed), then the search with the customer's history.
+    const struct {
+        const char* name;
+        int way;       // 0 account, 1 telephone
+        bool busiest;  // the customer with the most orders, else a household
+    } lookups[] = {{"Sale/lookup by telephone, a household", 1, false},
+                   {"Sale/lookup by account, a household", 0, false},
+                   {"Sale/lookup by telephone, the busiest customer", 1, true},
+                   {"Sale/lookup by account, the busiest customer", 0, true}};
+    for (const auto& l : lookups) {
+        const int way = l.way;
+        const bool busiest = l.busiest;
+        add({l.name, [way] {
+                 if (!form()->GetCustomerInfo(way)) std::fprintf(stderr, "customer not found\n");
+             }, [way, busiest] {
+                 const int c = busiest ? BenchData::heavyCustomer(kCustomers, 1) : randomActiveCustomer();
+                 form()->mModifyWay = 0;
+                 if (way == 0) form()->txtCustAccount->setText(QString::number(c));
+                 else form()->txtCustPhone->setText(phoneOf(c));
+                 form()->mModifyWay = 1;
+             }, nullptr, 10, true, nullptr});
     }
-    state.counters["listed"] = listed;
-}
-void BM_AddressKeystroke_Narrow(benchmark::State& state) { keystroke(state, QStringLiteral("幸福路12345")); }
-void BM_AddressKeystroke_NoMatch(benchmark::State& state) { keystroke(state, QStringLiteral("光明街")); }
-void BM_AddressKeystroke_OneCharacter(benchmark::State& state) { keystroke(state, QStringLiteral("路")); }
-
-// The same keystroke with the form on screen: the list's layout and painting count too.
-void BM_AddressKeystroke_OneCharacterShown(benchmark::State& state)
-{
-    frmSale* f = frmSale::instance();
-    f->show();
-    int listed = 0;
-    for (auto _ : state) {
-        f->txtCustAddress->setText(QStringLiteral("路"));
-        QCoreApplication::processEvents();
-        listed = f->dtlCustomer->count();
-        state.PauseTiming();
-        f->mModifyWay = 0;
-        f->txtCustAddress->clear();
-        f->dtlCustomer->hide();
-        QCoreApplication::processEvents();
-        f->mModifyWay = 1;
-        state.ResumeTiming();
+    // One keystroke of the address search: the search and the filling of the list; shown: with the form on
+    // screen, the list's layout and painting count too.
+    const struct {
+        const char* name;
+        const char* text;
+        bool shown;
+    } keys[] = {{"Sale/address keystroke, narrow", "幸福路12345", false},
+                {"Sale/address keystroke, no match", "光明街", false},
+                {"Sale/address keystroke, one character", "路", false},
+                {"Sale/address keystroke, one character, shown", "路", true}};
+    for (const auto& k : keys) {
+        const QString text = QString::fromUtf8(k.text);
+        const bool shown = k.shown;
+        add({k.name, [text, shown] {
+                 form()->txtCustAddress->setText(text);
+                 if (shown) QCoreApplication::processEvents();
+             }, [shown] {
+                 if (shown && !form()->isVisible()) form()->show();
+                 if (!shown && form()->isVisible()) form()->hide();
+                 form()->mModifyWay = 0;
+                 form()->txtCustAddress->clear();
+                 form()->dtlCustomer->hide();
+                 QCoreApplication::processEvents();
+                 form()->mModifyWay = 1;
+             }, nullptr, 10, true, [] { return double(form()->dtlCustomer->count()); }});
     }
-    f->hide();
-    state.counters["listed"] = listed;
 }
 
 }  // namespace
@@ -186,41 +152,29 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int rc = BenchSqlite::populateRun(argc, argv, populate); rc >= 0) return rc;
     MsgBox::startRecording();
     gCurrentUserID = 1;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    if (!TestDb::createSqliteFile(path)) return 1;
-    DbError e;
-    std::unique_ptr<SqlCipherConnection> c = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
-    if (!c) return 1;
-    std::fprintf(stderr, "populating %d customers and %d orders...\n", kCustomers, kOrders);
-    if (!populate(c->handle())) return 1;
-    if (qEnvironmentVariableIsSet("BENCH_CACHE_KB")) {
-        const QByteArray pragma = "PRAGMA cache_size=-" + qgetenv("BENCH_CACHE_KB");
-        exec(c->handle(), pragma.constData());
-    }
-    gConnection = std::move(c);
+    if (!BenchSqlite::prepareFile(dir, "BENCH_SALE_DB",
+                                  QStringLiteral("writing %1 customers and %2 orders...").arg(kCustomers).arg(kOrders)))
+        return 1;
+    gWater = productId("纯净水");
+    gMineral = productId("矿泉水");
+    // The address search is a setting the operator turns on; it is on here, as the keystrokes measure it.
     SetSysValue(QStringLiteral("SearchAddress"), QStringLiteral("1"));
-    frmSale* f = frmSale::instance();
-    f->mActionType = 1;
-    f->Form_Load();
-
-    benchmark::RegisterBenchmark("SaveThreeLineOrder", BM_SaveThreeLineOrder)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LookupByTelephone", BM_LookupByTelephone)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LookupByAccount", BM_LookupByAccount)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AddressKeystroke/narrow", BM_AddressKeystroke_Narrow)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AddressKeystroke/no match", BM_AddressKeystroke_NoMatch)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AddressKeystroke/one character", BM_AddressKeystroke_OneCharacter)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AddressKeystroke/one character, shown", BM_AddressKeystroke_OneCharacterShown)
-        ->Unit(benchmark::kMillisecond);
+    BenchSqlite::note("SearchAddress turned on (the address keystrokes measure that search); other settings as delivered.");
+    form()->mActionType = 1;
+    form()->Form_Load();
+    registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchSqlite::printSummary();
     if (!MsgBox::recorded().empty())
         std::fprintf(stderr, "boxes shown: %d, first: %s\n", int(MsgBox::recorded().size()),
                      qPrintable(MsgBox::recorded().front().text));
+    form()->hide();
     gConnection.reset();
     return 0;
 }
