@@ -73,6 +73,8 @@ inline bool insertCustomers(sqlite3* db, int count, int disabledEvery = 0)
 // rank^-0.8), so that a few offices and shops have thousands of orders, most households a handful and many
 // none. Rank r is customer heavyCustomer(customers, r): the heavy ones are scattered over the keys.
 inline int heavyCustomer(int customers, int rank) { return 1 + int(qint64(rank - 1) * 7919 % customers); }
+// A household that orders about once a week (some 130 orders over three years among 200,000 customers).
+inline int regularHousehold(int customers) { return heavyCustomer(customers, 500); }
 
 class CustomerSpread {
 public:

@@ -154,8 +154,9 @@ int main(int argc, char** argv)
         d.chkSenderID->setChecked(true);
         d.cmbSenderID->setCurrentIndex(d.cmbSenderID->findData(7));
     });
-    registerSearch("new search: one account (a household)", true, [](frmSaleFilter& d) {
-        tick(d.chkAccount, d.cmbOperator[0], d.txtAccount, "=", QStringLiteral("1234"));
+    const QString household = QString::number(BenchData::regularHousehold(kCustomers));
+    registerSearch("new search: one account (a weekly household)", true, [household](frmSaleFilter& d) {
+        tick(d.chkAccount, d.cmbOperator[0], d.txtAccount, "=", household);
     });
     const QString busiest = QString::number(BenchData::heavyCustomer(kCustomers, 1));
     registerSearch("new search: the account with the most orders", true, [busiest](frmSaleFilter& d) {

@@ -71,11 +71,12 @@ struct Case {
     int id;
 };
 const int kBusiest = BenchData::heavyCustomer(kCustomers, 1);
+const int kHousehold = BenchData::regularHousehold(kCustomers);
 const Case kCases[] = {
     {"month report, all orders, 4 years", 3, kDays, 0},
     {"day report, all orders, 1 year", 0, 365, 0},
-    {"day report, one customer, 4 years", 1, kDays, 1234},
-    {"month report, one customer, 4 years", 4, kDays, 1234},
+    {"day report, a weekly household, 4 years", 1, kDays, kHousehold},
+    {"month report, a weekly household, 4 years", 4, kDays, kHousehold},
     {"day report, the busiest customer, 4 years", 1, kDays, kBusiest},
     {"month report, the busiest customer, 4 years", 4, kDays, kBusiest},
     {"day report, one delivery man, 4 years", 2, kDays, 7},

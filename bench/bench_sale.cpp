@@ -100,9 +100,9 @@ void registerAll()
     const struct {
         const char* name;
         int way;       // 0 account, 1 telephone
-        bool busiest;  // the customer with the most orders, else a household
-    } lookups[] = {{"Sale/lookup by telephone, a household", 1, false},
-                   {"Sale/lookup by account, a household", 0, false},
+        bool busiest;  // the customer with the most orders, else a household ordering about weekly
+    } lookups[] = {{"Sale/lookup by telephone, a weekly household", 1, false},
+                   {"Sale/lookup by account, a weekly household", 0, false},
                    {"Sale/lookup by telephone, the busiest customer", 1, true},
                    {"Sale/lookup by account, the busiest customer", 0, true}};
     for (const auto& l : lookups) {
@@ -111,7 +111,7 @@ void registerAll()
         add({l.name, [way] {
                  if (!form()->GetCustomerInfo(way)) std::fprintf(stderr, "customer not found\n");
              }, [way, busiest] {
-                 const int c = busiest ? BenchData::heavyCustomer(kCustomers, 1) : randomActiveCustomer();
+                 const int c = busiest ? BenchData::heavyCustomer(kCustomers, 1) : BenchData::regularHousehold(kCustomers);
                  form()->mModifyWay = 0;
                  if (way == 0) form()->txtCustAccount->setText(QString::number(c));
                  else form()->txtCustPhone->setText(phoneOf(c));

@@ -132,6 +132,7 @@ void writeHandMade()
 }
 
 qint64 g200 = 0;
+std::unique_ptr<frmStore> gEditor;   // the editor of the save measurement
 
 void registerAll()
 {
@@ -191,21 +192,20 @@ void registerAll()
              f.dbgDetail->viewport()->repaint();
          }, nullptr, nullptr, 20, true, nullptr});
     // Saving a new document of 50 lines (header and lines in one transaction, committed to the file).
-    static std::unique_ptr<frmStore> editor;
     add({"StoreEditor/save 50 lines", [] {
-             if (!editor->btnSave_Click()) std::fprintf(stderr, "not saved\n");
+             if (!gEditor->btnSave_Click()) std::fprintf(stderr, "not saved\n");
          }, [] {
-             editor = std::make_unique<frmStore>();
-             editor->mActionType = 1;
-             editor->Form_Load();
-             editor->dbgDetail->setRows(50);
+             gEditor = std::make_unique<frmStore>();
+             gEditor->mActionType = 1;
+             gEditor->Form_Load();
+             gEditor->dbgDetail->setRows(50);
              for (int r = 0; r < 50; ++r) {
-                 editor->dbgDetail->setCell(r, 0, QString::number(1 + r % 2));
-                 editor->dbgDetail->setCell(r, 3, QStringLiteral("12.5"));
-                 editor->dbgDetail->setCell(r, 4, QStringLiteral("2"));
-                 editor->dbgDetail->setCell(r, 5, QStringLiteral("25"));
+                 gEditor->dbgDetail->setCell(r, 0, QString::number(1 + r % 2));
+                 gEditor->dbgDetail->setCell(r, 3, QStringLiteral("12.5"));
+                 gEditor->dbgDetail->setCell(r, 4, QStringLiteral("2"));
+                 gEditor->dbgDetail->setCell(r, 5, QStringLiteral("25"));
              }
-             editor->SumArray();
+             gEditor->SumArray();
          }, nullptr, 20, true, nullptr});
 }
 
@@ -237,6 +237,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     BenchSqlite::printSummary();
     std::fprintf(stderr, "boxes shown: %d\n", int(MsgBox::recorded().size()));
+    gEditor.reset();
     gList->hide();
     gConnection.reset();
     return 0;

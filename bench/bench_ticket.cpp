@@ -70,7 +70,8 @@ void registerAll()
          }, pickOrder, nullptr, 20, true, [] { return double(gStatements); }});
     add({"Ticket/read layout file", [] { benchmark::DoNotOptimize(LoadSaleTicketLayout()); }, nullptr, nullptr, 20,
          false, nullptr});
-    add({"Ticket/print to PDF", [] { PrintSaleReport(gOrder); }, pickOrder, nullptr, 10, true, nullptr});
+    // Laying out and writing the page outweighs its reads: no bare loop stands beside it.
+    add({"Ticket/print to PDF", [] { PrintSaleReport(gOrder); }, pickOrder, [] { return -1.0; }, 10, true, nullptr});
     add({"Ticket/open the layout editor", [] {
              frmSalePrintSetup w;
              w.Form_Load();

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -684,20 +685,32 @@ bool frmSale::GetCustomerInfo(int mGetType)
         critical(QStringLiteral("查找客户信息时出现错误！"));
         return false;
     }
-    dbgHistory->setRowCount(rows->RecordCount());
-    int r = 0;
-    for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext(), ++r) {
-        const QStringList cells = {
-            rows->text(QStringLiteral("ID")),
-            DateToText(rows->value(QStringLiteral("CreateDate")).toDate()),
-            rows->amount(QStringLiteral("TotalAmount")).toString(),
-            currencyText(rows->amount(QStringLiteral("TotalMoney"))),
-            rows->amount(QStringLiteral("ContainerBalance")).toString(),
-            currencyText(rows->amount(QStringLiteral("MoneyBalance"))),
-            rows->text(QStringLiteral("SenderID")),
-            rows->text(QStringLiteral("UserID"))};
-        for (int c = 0; c < cells.size(); ++c) dbgHistory->setItem(r, c, new QTableWidgetItem(cells[c]));
+    // A customer may have thousands of orders: the columns are looked up once, and the items go in without a
+    // change signal each (the view is told of the rows by setRowCount and repaints once at the end).
+    const int count = rows->RecordCount();
+    const int fields[8] = {rows->fieldIndex(QStringLiteral("ID")),           rows->fieldIndex(QStringLiteral("CreateDate")),
+                           rows->fieldIndex(QStringLiteral("TotalAmount")),  rows->fieldIndex(QStringLiteral("TotalMoney")),
+                           rows->fieldIndex(QStringLiteral("ContainerBalance")),
+                           rows->fieldIndex(QStringLiteral("MoneyBalance")), rows->fieldIndex(QStringLiteral("SenderID")),
+                           rows->fieldIndex(QStringLiteral("UserID"))};
+    auto amount = [&](int r, int c) { return Currency::fromVariant(rows->valueAt(r, fields[c])); };
+    dbgHistory->setRowCount(count);
+    dbgHistory->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker quiet(dbgHistory->model());
+        for (int r = 0; r < count; ++r) {
+            const QString cells[8] = {rows->textAt(r, fields[0]),
+                                      DateToText(rows->valueAt(r, fields[1]).toDate()),
+                                      amount(r, 2).toString(),
+                                      currencyText(amount(r, 3)),
+                                      amount(r, 4).toString(),
+                                      currencyText(amount(r, 5)),
+                                      rows->textAt(r, fields[6]),
+                                      rows->textAt(r, fields[7])};
+            for (int c = 0; c < 8; ++c) dbgHistory->setItem(r, c, new QTableWidgetItem(cells[c]));
+        }
     }
+    dbgHistory->setUpdatesEnabled(true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // saving through the form.
 #include "TestDb.h"
 #include "core/Globals.h"
+#include "core/InputCheck.h"
 #include "core/frmSelCustomer.h"
 #include "masterdata/frmCustomer.h"
 #include "mDatabase.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,6 +85,7 @@ private slots:
     void senderFee();
     void lookups_data();
     void lookups();
+    void historyGrid();
     void staleCustomerForgotten();
     void accountCheck_data();
     void accountCheck();
@@ -475,6 +478,55 @@ void tst_sale_form::lookups()
 
 // After a customer was shown, a telephone that finds nobody must not leave that customer's address behind:
 // saving would attach the order to the earlier customer and overwrite its telephone.
+// The history grid lists every order of the customer in key order with every cell, replaces an earlier
+// customer's rows, and shows them on screen.
+void tst_sale_form::historyGrid()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    const qint64 other = addTestCustomer(QStringLiteral("幸福路3号"), QStringLiteral("5553333"), 103);
+    const QDate day(2025, 3, 9);
+    auto order = [&](qint64 customer, int amount, const char* money, const char* inMoney, int container, int inContainer) {
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,"
+                               "InContainer,CreateDate,FinishFlag,StationID) VALUES(?,?,1,?,?,?,?,?,?,'0',1)",
+                               {customer, F.sender, amount, QString::fromLatin1(money), container,
+                                QString::fromLatin1(inMoney), inContainer, day})));
+    };
+    for (int i = 0; i < 3; ++i) order(other, 1, "9.9", "9.9", 1, 1);
+    order(F.custA, 2, "25", "10", 2, 0);
+    order(F.custA, 3, "37.5", "40", 3, 3);
+    order(F.custA, 1, "0.15", "0", 1, 2);
+    frmSale* f = newForm();
+    QVERIFY(f->Form_Load());
+    f->show();
+    f->txtCustAccount->setText(QStringLiteral("103"));
+    QVERIFY(f->GetCustomerInfo(0));
+    QCOMPARE(f->dbgHistory->rowCount(), 3);
+
+    f->txtCustAccount->setText(QStringLiteral("101"));
+    QVERIFY(f->GetCustomerInfo(0));
+    RecordSetPtr ids = OpenRecordset(Sql("SELECT ID FROM Sale WHERE CustomerID=? ORDER BY ID", {F.custA}));
+    QVERIFY(ids && ids->RecordCount() == 3);
+    const QString date = DateToText(day), sender = QString::number(F.sender);
+    const QStringList expected[3] = {
+        {QString(), date, "2", "￥25.00", "2", "￥15.00", sender, "1"},
+        {QString(), date, "3", "￥37.50", "0", "-￥2.50", sender, "1"},
+        {QString(), date, "1", "￥0.15", "-1", "￥0.15", sender, "1"},
+    };
+    QCOMPARE(f->dbgHistory->rowCount(), 3);
+    for (int r = 0; r < 3; ++r, ids->MoveNext()) {
+        QStringList cells;
+        for (int c = 0; c < 8; ++c) cells << (f->dbgHistory->item(r, c) ? f->dbgHistory->item(r, c)->text() : QStringLiteral("<none>"));
+        QStringList want = expected[r];
+        want[0] = ids->text(QStringLiteral("ID"));
+        QCOMPARE(cells, want);
+    }
+    // The view knows the rows and paints again.
+    QVERIFY(f->dbgHistory->updatesEnabled());
+    QCOMPARE(f->dbgHistory->verticalHeader()->count(), 3);
+    QVERIFY(MsgBox::recorded().empty());
+}
+
 void tst_sale_form::staleCustomerForgotten()
 {
     DORVEX_USE_DB(Engine::SQLite);
