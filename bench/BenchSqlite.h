@@ -227,12 +227,12 @@ struct Measure {
     std::string name;
     std::function<void()> run;               // what is timed
     std::function<void()> prepare;           // before each run, not timed (the state the run starts from)
-    // The bare loop's milliseconds, run after the program's run in the same cache state. Unset: the queries the
-    // run sent, replayed (none when the run also wrote).
+    // The bare loop's milliseconds, run after the program's run and the preparation again, in the same cache
+    // state. Unset: the queries the run sent, replayed (none when the run also wrote).
     std::function<double()> bare;
     int warmRuns = 5;
     bool cold = true;                        // false: the run reads nothing from the file (or cannot be cold)
-    std::function<double()> rows;            // the rows listed, when it applies
+    std::function<double()> rows;            // the rows listed, when it applies (read after the run)
 };
 
 struct Result {
@@ -264,8 +264,12 @@ inline void add(const Measure& m)
             m.run();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             peak = std::max(peak, BenchData::statusMB("VmHWM:"));
+            if (m.rows) r.rows = m.rows();
             const bool wrote = gCounting && gCounting->writes != writesBefore;
             if (gCounting) gCounting->recorded = nullptr;
+            // The bare loop starts from the state the run started from: after the same preparation (which may
+            // read other pages into the engine's cache), and cold on a cold file.
+            if (m.prepare && !wrote) m.prepare();
             if (cold) openDatabase(true);
             *bareMs = m.bare ? m.bare() : (wrote || reads.empty() ? -1 : replay(reads));
             return ms;
@@ -282,7 +286,6 @@ inline void add(const Measure& m)
         r.warm = median(warm);
         r.warmBare = median(warmBare);
         r.peakMB = peak;
-        if (m.rows) r.rows = m.rows();
         if (m.cold) {
             state.counters["cold ms"] = r.cold;
             if (r.coldBare > 0) state.counters["cold bare ms"] = r.coldBare;
