@@ -1,12 +1,23 @@
-// OpenRecordset over 100,000 Sale rows, against a bare loop over the same query with the engine's own API,
-// and the memory the record set keeps per row. PostgreSQL runs when PGHOST is set (psqlODBC registered as
-// "SQL Server", as the test command does).
+// OpenRecordset as the two editions meet their data, beside a bare loop over the engine's own client library
+// in the same run: 100,000 Sale rows and every order (1,000,000 by default; BENCH_ROWS sets another count).
+//
+// Each figure comes from a process of its own, so that memory and caches start as a program's do:
+//  - the standard edition's file is written by a separate process, never analysed, then opened; the cold run
+//    drops the file's pages from the system's cache first;
+//  - PostgreSQL (when PGHOST is set; the test command's way of registering psqlODBC as "SQL Server") is filled
+//    by a connection of its own; the cold run is the first on a new connection (the server's cache is warm:
+//    a server is not restarted for one workstation);
+//  - peak memory is the growth of the process's peak resident size over its size before the first run.
+// The network edition is measured as it runs (libpq) and through psqlODBC, the way it read before.
 #include "Connection.h"
 #include "OdbcConnection.h"
+#include "ServerConnection.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
+
+#include "BenchData.h"
 
 #include <sqlcipher/sqlite3.h>
 #ifdef DORVEX_HAVE_LIBPQ
@@ -14,155 +25,21 @@
 #endif
 
 #include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace {
 
-constexpr int kRows = 100000;
-const char* const kQuery = "SELECT * FROM Sale";
-
-std::unique_ptr<Connection> gSqlite;
-std::unique_ptr<Connection> gPostgres;
-QString gPostgresDb;
-std::map<std::string, double> gBytesPerRow;
-
-// Runs the record-set benchmark with conn installed as gConnection.
-void openRecordset(benchmark::State& state, std::unique_ptr<Connection>& conn, const char* key)
-{
-    if (!conn) {
-        state.SkipWithError("no database");
-        return;
-    }
-    std::swap(gConnection, conn);
-    size_t bytes = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        RecordSetPtr rs = OpenRecordset(kQuery);
-        if (!rs) {
-            state.SkipWithError("query failed");
-            break;
-        }
-        rows = rs->RecordCount();
-        bytes = rs->table().memoryBytes();
-        benchmark::DoNotOptimize(rs);
-    }
-    std::swap(gConnection, conn);
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/row"] = rows ? double(bytes) / rows : 0;
-    gBytesPerRow[key] = rows ? double(bytes) / rows : 0;
-}
-
-void BM_OpenRecordset_SQLite(benchmark::State& state) { openRecordset(state, gSqlite, "sqlite"); }
-
-// sqlite3_step over the same query, reading every column in its stored type.
-void BM_Bare_SQLite(benchmark::State& state)
-{
-    if (!gSqlite) {
-        state.SkipWithError("no database");
-        return;
-    }
-    sqlite3* db = static_cast<SqlCipherConnection*>(gSqlite.get())->handle();
-    int rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
-        const int n = sqlite3_column_count(st);
-        rows = 0;
-        qint64 sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, i); break;
-                case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(st, i)); break;
-                case SQLITE_TEXT: sum += sqlite3_column_bytes(st, i) + sqlite3_column_text(st, i)[0]; break;
-                default: break;
-                }
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_OpenRecordset_PostgreSQL(benchmark::State& state) { openRecordset(state, gPostgres, "postgresql"); }
-
-// A forward-only QSqlQuery loop through the same ODBC driver, every value read once.
-void BM_BareOdbc_PostgreSQL(benchmark::State& state)
-{
-    if (!gPostgres) {
-        state.SkipWithError("no database");
-        return;
-    }
-    // A QODBC connection of its own to the same database.
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-qodbc"), false);
-    if (!db.isValid()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench-qodbc"));
-        db.setDatabaseName(TestDb::postgresConnectionString(gPostgresDb));
-    }
-    if (!db.isOpen() && !db.open()) {
-        state.SkipWithError("QODBC cannot connect");
-        return;
-    }
-    int rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        q.prepare(QString::fromLatin1(kQuery));
-        q.exec();
-        const int n = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
-            ++rows;
-        }
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-#ifdef DORVEX_HAVE_LIBPQ
-// libpq: the whole result, every value's text touched once.
-void BM_BareLibpq_PostgreSQL(benchmark::State& state)
-{
-    if (!gPostgres) {
-        state.SkipWithError("no database");
-        return;
-    }
-    const QByteArray conninfo = "dbname=" + gPostgresDb.toUtf8();
-    PGconn* pg = PQconnectdb(conninfo.constData());
-    if (PQstatus(pg) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(pg));
-        PQfinish(pg);
-        return;
-    }
-    int rows = 0;
-    for (auto _ : state) {
-        PGresult* r = PQexec(pg, kQuery);
-        rows = PQntuples(r);
-        const int n = PQnfields(r);
-        qint64 sum = 0;
-        for (int row = 0; row < rows; ++row)
-            for (int i = 0; i < n; ++i) sum += PQgetlength(r, row, i) + PQgetvalue(r, row, i)[0];
-        benchmark::DoNotOptimize(sum);
-        PQclear(r);
-    }
-    PQfinish(pg);
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-}
-#endif
-
-// The Sale rows: amounts with decimals, dates over two years, a remark on every third row.
 const char* const kFillSqlite =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
     "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
     "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
     "SELECT i % 5000 + 1, i % 20, 1, i % 7 + 1, (i % 7 + 1) * 12.5, i % 3, i % 7, (i % 7) * 12.5, i % 2, 1.5, "
@@ -173,82 +50,259 @@ const char* const kFillPostgres =
     "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
     "SELECT i % 5000 + 1, i % 20, 1, i % 7 + 1, (i % 7 + 1) * 12.5, i % 3, i % 7, (i % 7) * 12.5, i % 2, 1.5, "
     "CASE WHEN i % 3 = 0 THEN '送货上门 ' || i ELSE NULL END, DATE '2025-01-01' + (i % 730), "
-    "CAST(i % 2 AS CHAR(1)), 1 FROM generate_series(1, 100000) AS g(i)";
+    "CAST(i % 2 AS CHAR(1)), 1 FROM generate_series(1, %1) AS g(i)";
 
-bool fill(Connection* c, const char* sql)
+constexpr int kWarmRuns = 7;
+
+QString queryOf(const QString& which)
 {
-    QString error;
-    if (!c->execute(Sql(sql), &error)) {
-        std::fprintf(stderr, "fill failed: %s\n", qPrintable(error));
-        return false;
-    }
-    return true;
+    return which == QLatin1String("100k") ? QStringLiteral("SELECT * FROM Sale WHERE ID <= 100000")
+                                          : QStringLiteral("SELECT * FROM Sale");
 }
 
-// Console output plus the ratios of each record-set benchmark to its bare loops.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+
+int openRecordset(const QString& sql)
+{
+    RecordSetPtr rs = OpenRecordset(Sql(sql));
+    return rs ? rs->RecordCount() : -1;
+}
+
+// The bare sqlite3_step loop: every column read in its stored type.
+int bareSqlite(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    int rows = 0;
+    qint64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: sum += sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: sum += sqlite3_column_bytes(st, i) + sqlite3_column_text(st, i)[0]; break;
+            default: break;
+            }
+        }
+        ++rows;
     }
-    void summary() const
-    {
-        auto ratio = [&](const char* ours, const char* bare) {
-            auto a = times.find(ours), b = times.find(bare);
-            if (a != times.end() && b != times.end())
-                std::printf("%-28s / %-28s = %.2f\n", ours, bare, a->second / b->second);
-        };
-        std::printf("\n");
-        ratio("BM_OpenRecordset_SQLite", "BM_Bare_SQLite");
-        ratio("BM_OpenRecordset_PostgreSQL", "BM_BareOdbc_PostgreSQL");
-        ratio("BM_OpenRecordset_PostgreSQL", "BM_BareLibpq_PostgreSQL");
-        for (const auto& [engine, bytes] : gBytesPerRow)
-            std::printf("record set memory, %s: %.1f bytes per row (15 columns)\n", engine.c_str(), bytes);
-    }
-    std::map<std::string, double> times;
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+std::unique_ptr<SqlCipherConnection> openSqlite(const QString& path)
+{
+    DbError e;
+    auto c = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
+    if (!c) std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(e.description));
+    return c;
+}
+
+#ifdef DORVEX_HAVE_LIBPQ
+// The bare libpq loop: the whole result, every value's text touched once.
+int bareLibpq(PGconn* pg, const QByteArray& sql)
+{
+    PGresult* r = PQexec(pg, sql.constData());
+    const int rows = PQntuples(r);
+    const int n = PQnfields(r);
+    qint64 sum = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i) sum += PQgetlength(r, row, i) + PQgetvalue(r, row, i)[0];
+    benchmark::DoNotOptimize(sum);
+    PQclear(r);
+    return rows;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------------------
+// In a measuring process.
+
+void dropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// One way of reading the result: open (cold: the file's pages dropped, a new connection), then run (the rows).
+struct Path {
+    const char* name;
+    std::function<void()> open;
+    std::function<int()> run;
 };
 
-}  // namespace
-
-BENCHMARK(BM_OpenRecordset_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bare_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenRecordset_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareOdbc_PostgreSQL)->Unit(benchmark::kMillisecond);
+// The ways of reading on an engine ("sqlite" or "pg"; where: the file or the database name): the program's
+// first, the bare loop last.
+std::vector<Path> pathsOf(const QString& engine, const QString& where, const QString& sql)
+{
+    static std::unique_ptr<SqlCipherConnection> bareSqliteConnection;
+    if (engine == QLatin1String("sqlite"))
+        return {{"program", [=] { dropFromCache(where); gConnection = openSqlite(where); },
+                 [=] { return openRecordset(sql); }},
+                {"bare", [=] { dropFromCache(where); bareSqliteConnection = openSqlite(where); },
+                 [=] { return bareSqlite(bareSqliteConnection->handle(), sql.toUtf8()); }}};
+    std::vector<Path> paths;
 #ifdef DORVEX_HAVE_LIBPQ
-BENCHMARK(BM_BareLibpq_PostgreSQL)->Unit(benchmark::kMillisecond);
+    static std::unique_ptr<Connection> viaOdbc;
+    static PGconn* pg = nullptr;
+    const QString cs = TestDb::postgresConnectionString(where);
+    paths = {{"program", [=] { DbError e; gConnection = ServerConnection::open(cs, 10, &e); },
+              [=] { return openRecordset(sql); }},
+             {"odbc", [=] { DbError e; viaOdbc = OdbcConnection::open(cs, 10, &e); },
+              [=] {
+                  std::swap(gConnection, viaOdbc);
+                  const int n = openRecordset(sql);
+                  std::swap(gConnection, viaOdbc);
+                  return n;
+              }},
+             {"bare", [=] { PQfinish(pg); pg = PQconnectdb(("dbname=" + where.toUtf8()).constData()); },
+              [=] { return bareLibpq(pg, sql.toUtf8()); }}};
 #endif
+    return paths;
+}
+
+// Times: each path's first run after its cold opening, then kWarmRuns rounds of every path in turn (so that
+// the machine's load falls on all alike). Prints "name cold warm-median rows" per path.
+int measureTimes(const QString& engine, const QString& where, const QString& which)
+{
+    const std::vector<Path> paths = pathsOf(engine, where, queryOf(which));
+    std::vector<double> cold(paths.size());
+    std::vector<std::vector<double>> warm(paths.size());
+    std::vector<int> rows(paths.size());
+    QElapsedTimer t;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        paths[i].open();
+        t.start();
+        rows[i] = paths[i].run();
+        cold[i] = msSince(t);
+    }
+    for (int round = 0; round < kWarmRuns; ++round)
+        for (size_t i = 0; i < paths.size(); ++i) {
+            t.restart();
+            paths[i].run();
+            warm[i].push_back(msSince(t));
+        }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::sort(warm[i].begin(), warm[i].end());
+        std::printf("%s %.3f %.3f %d\n", paths[i].name, cold[i], warm[i][warm[i].size() / 2], rows[i]);
+    }
+    for (const auto& b : MsgBox::recorded()) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
+    return std::count(rows.begin(), rows.end(), -1) ? 1 : 0;
+}
+
+// Memory: the growth of the peak resident size over the size before one cold run of the path.
+int measureMemory(const QString& engine, const QString& where, const QString& which, const QString& name)
+{
+    for (const Path& p : pathsOf(engine, where, queryOf(which))) {
+        if (name != QLatin1String(p.name)) continue;
+        p.open();
+        const double base = BenchData::statusMB("VmRSS:");
+        BenchData::resetPeak();
+        const int rows = p.run();
+        std::printf("%.1f\n", BenchData::statusMB("VmHWM:") - base);
+        return rows >= 0 ? 0 : 1;
+    }
+    return 2;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// In the driving process.
+
+// Runs this program with args; its standard output's lines, none on failure.
+QList<QByteArray> runChild(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "measuring %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        return {};
+    }
+    return p.readAllStandardOutput().trimmed().split('\n');
+}
+
+bool fill(Connection& c, const char* sql, int rows)
+{
+    QString error;
+    if (c.execute(Sql(QString::fromUtf8(sql).arg(rows)), &error)) return true;
+    std::fprintf(stderr, "fill failed: %s\n", qPrintable(error));
+    return false;
+}
+
+// Times and memory of every path of an engine, each beside the bare loop's; *programPeak: the program's memory.
+void report(const char* label, const QString& engine, const QString& where, const char* which, double* programPeak)
+{
+    struct Figures {
+        QByteArray name;
+        double cold = 0, warm = 0, peak = 0;
+        int rows = 0;
+    };
+    std::vector<Figures> all;
+    for (const QByteArray& line : runChild({"--times", engine, where, which})) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 4) continue;
+        Figures x{f[0], f[1].toDouble(), f[2].toDouble(), 0, f[3].toInt()};
+        const QList<QByteArray> m = runChild({"--memory", engine, where, which, QString::fromLatin1(x.name)});
+        x.peak = m.isEmpty() ? -1 : m.first().toDouble();
+        all.push_back(x);
+    }
+    if (all.empty()) return;
+    const Figures& bare = all.back();
+    for (const Figures& x : all) {
+        if (&x == &bare) continue;
+        std::printf("%-9s %-5s %-8s %8d  %8.1f %8.1f  %8.1f %8.1f  %5.2f %5.2f  %7.1f %7.1f\n", label, which,
+                    x.name.constData(), x.rows, x.cold, x.warm, bare.cold, bare.warm, x.cold / bare.cold,
+                    x.warm / bare.warm, x.peak, bare.peak);
+        if (x.name == "program" && programPeak) *programPeak = x.peak;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     MsgBox::startRecording();
-    benchmark::Initialize(&argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--times")) return measureTimes(args[2], args[3], args[4]);
+    if (args.size() == 6 && args[1] == QLatin1String("--memory"))
+        return measureMemory(args[2], args[3], args[4], args[5]);
+    if (args.size() == 4 && args[1] == QLatin1String("--populate")) {
+        // The standard edition's file, written by this process and closed before anything is timed.
+        if (!TestDb::createSqliteFile(args[2])) return 1;
+        auto c = openSqlite(args[2]);
+        return c && fill(*c, kFillSqlite, args[3].toInt()) ? 0 : 1;
+    }
 
+    const int rows = qEnvironmentVariableIsSet("BENCH_ROWS") ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    DbError e;
-    if (TestDb::createSqliteFile(path)) {
-        gSqlite = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
-        if (gSqlite && !fill(gSqlite.get(), kFillSqlite)) gSqlite.reset();
-    }
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    std::fprintf(stderr, "writing %d Sale rows...\n", rows);
+    if (QProcess::execute(app.applicationFilePath(), {QStringLiteral("--populate"), file, QString::number(rows)}) != 0)
+        return 1;
+    QString pgDb;
     if (!qEnvironmentVariableIsEmpty("PGHOST")) {
-        gPostgresDb = TestDb::createPostgresDatabase();
-        if (!gPostgresDb.isEmpty()) {
-            gPostgres = OdbcConnection::open(TestDb::postgresConnectionString(gPostgresDb), 10, &e);
-            if (gPostgres && !fill(gPostgres.get(), kFillPostgres)) gPostgres.reset();
-        }
+        pgDb = TestDb::createPostgresDatabase();
+        DbError e;
+        auto c = pgDb.isEmpty() ? nullptr : ServerConnection::open(TestDb::postgresConnectionString(pgDb), 10, &e);
+        if (!c || !fill(*c, kFillPostgres, rows)) pgDb.clear();
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
-    for (const auto& b : MsgBox::recorded()) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-    gConnection.reset();
-    gSqlite.reset();
-    gPostgres.reset();
-    benchmark::Shutdown();
+    std::printf("%-9s %-5s %-8s %8s  %8s %8s  %8s %8s  %5s %5s  %7s %7s\n", "edition", "rows", "path", "count",
+                "cold ms", "warm ms", "bare", "bare", "ratio", "warm", "peak MB", "bare MB");
+    double standardPeak = 0, networkPeak = 0;
+    for (const char* which : {"100k", "all"}) {
+        report("standard", QStringLiteral("sqlite"), file, which, &standardPeak);
+        if (!pgDb.isEmpty()) report("network", QStringLiteral("pg"), pgDb, which, &networkPeak);
+    }
+    if (standardPeak > 0 && networkPeak > 0)
+        std::printf("memory of every order listed: network %.1f MB = %.2f x standard %.1f MB\n", networkPeak,
+                    networkPeak / standardPeak, standardPeak);
     return 0;
 }

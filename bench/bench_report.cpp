@@ -7,7 +7,7 @@
 // PostgreSQL too, warm, beside the server's own execution time of the statement ("engine ms").
 // Run: cmake -DDORVEX_BENCH=ON, build bench_report, ./bench/bench_report
 // (BENCH_REPORT_DB=<file> keeps the written file for the next run; BENCH_PLAN=1 prints the plans.)
-#include "OdbcConnection.h"
+#include "ServerConnection.h"
 #include "core/Globals.h"
 #include "mDatabase.h"
 #include "platform/MsgBox.h"
@@ -179,8 +179,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsEmpty("PGHOST")) {
         const QString db = TestDb::createPostgresDatabase();
         DbError e;
-        std::unique_ptr<OdbcConnection> pg =
-            db.isEmpty() ? nullptr : OdbcConnection::open(TestDb::postgresConnectionString(db), 10, &e);
+        std::unique_ptr<ServerConnection> pg =
+            db.isEmpty() ? nullptr : ServerConnection::open(TestDb::postgresConnectionString(db), 10, &e);
         if (pg) {
             gParked = std::move(pg);
             useEngine(true);

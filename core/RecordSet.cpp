@@ -1,11 +1,18 @@
 #include "RecordSet.h"
 
+#include <QStringDecoder>
+
 #include "Connection.h"
 #include "mDatabase.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -54,19 +61,11 @@ QString variantText(const QVariant& v)
 namespace RecordStorage {
 namespace {
 
-constexpr size_t kMaxKeptBytes = size_t(32) << 20;
-
-struct Pool {
-    std::vector<void*> free[3];   // 16, 32 and 64 KiB
-    size_t kept = 0;
-    ~Pool()
-    {
-        for (auto& list : free)
-            for (void* p : list) ::operator delete(p);
-    }
-};
-
-thread_local Pool tPool;
+// Blocks are cut from 2 MiB areas that the system may back with huge pages: filling a large result then takes
+// one page fault per area instead of one per 4 KiB page. An area goes back when no block of it is in use; a
+// few empty areas are kept for the next result.
+constexpr size_t kAreaBytes = size_t(2) << 20;
+constexpr size_t kSpareAreas = 16;
 
 int classOf(size_t bytes)
 {
@@ -78,29 +77,117 @@ int classOf(size_t bytes)
     }
 }
 
+char* mapArea()
+{
+    // Twice the size, then the aligned middle kept.
+    void* raw = ::mmap(nullptr, 2 * kAreaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t base = (start + kAreaBytes - 1) & ~uintptr_t(kAreaBytes - 1);
+    if (base > start) ::munmap(raw, base - start);
+    const uintptr_t end = start + 2 * kAreaBytes;
+    if (end > base + kAreaBytes) ::munmap(reinterpret_cast<void*>(base + kAreaBytes), end - base - kAreaBytes);
+    ::madvise(reinterpret_cast<void*>(base), kAreaBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(base);
+}
+
+class Pool {
+public:
+    void* allocate(size_t bytes, int c)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mFree[c].empty()) {
+            void* p = mFree[c].back();
+            mFree[c].pop_back();
+            ++areaOf(p).live;
+            return p;
+        }
+        if (!mCurrent || mCurrent->used + bytes > kAreaBytes) {
+            Area* old = mCurrent;
+            mCurrent = newArea();
+            if (old && old->live == 0) retire(*old);
+        }
+        void* p = mCurrent->base + mCurrent->used;
+        mCurrent->used += bytes;
+        ++mCurrent->live;
+        return p;
+    }
+
+    void release(void* p, int c)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        Area& a = areaOf(p);
+        mFree[c].push_back(p);
+        if (--a.live == 0 && &a != mCurrent) retire(a);
+    }
+
+private:
+    struct Area {
+        char* base = nullptr;
+        size_t used = 0;
+        int live = 0;
+    };
+
+    Area& areaOf(void* p) { return mAreas[reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kAreaBytes - 1)]; }
+
+    Area* newArea()
+    {
+        char* base = nullptr;
+        if (!mSpare.empty()) {
+            base = mSpare.back();
+            mSpare.pop_back();
+        } else {
+            base = mapArea();
+        }
+        Area& a = mAreas[reinterpret_cast<uintptr_t>(base)];
+        a = Area{base, 0, 0};
+        return &a;
+    }
+
+    // An area with no block in use: its free blocks leave the lists, and the area is kept spare or unmapped.
+    void retire(Area& a)
+    {
+        const uintptr_t lo = reinterpret_cast<uintptr_t>(a.base), hi = lo + kAreaBytes;
+        for (auto& list : mFree)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](void* p) {
+                                          const uintptr_t x = reinterpret_cast<uintptr_t>(p);
+                                          return x >= lo && x < hi;
+                                      }),
+                       list.end());
+        char* base = a.base;
+        mAreas.erase(lo);
+        if (mSpare.size() < kSpareAreas) mSpare.push_back(base);
+        else ::munmap(base, kAreaBytes);
+    }
+
+    std::mutex mMutex;
+    std::unordered_map<uintptr_t, Area> mAreas;   // by base address; elements stay in place
+    Area* mCurrent = nullptr;
+    std::vector<void*> mFree[3];                  // 16, 32 and 64 KiB blocks ready for reuse
+    std::vector<char*> mSpare;
+};
+
+// Never destroyed: record tables may outlive static objects.
+Pool& pool()
+{
+    static Pool* p = new Pool;
+    return *p;
+}
+
 }  // namespace
 
 void* allocate(size_t bytes)
 {
     const int c = classOf(bytes);
-    if (c >= 0 && !tPool.free[c].empty()) {
-        void* p = tPool.free[c].back();
-        tPool.free[c].pop_back();
-        tPool.kept -= bytes;
-        return p;
-    }
-    return ::operator new(bytes);
+    return c < 0 ? ::operator new(bytes) : pool().allocate(bytes, c);
 }
 
 void release(void* p, size_t bytes)
 {
     const int c = classOf(bytes);
-    if (c >= 0 && tPool.kept + bytes <= kMaxKeptBytes) {
-        tPool.free[c].push_back(p);
-        tPool.kept += bytes;
-        return;
-    }
-    ::operator delete(p);
+    if (c < 0) ::operator delete(p);
+    else pool().release(p, c);
 }
 
 }  // namespace RecordStorage
@@ -153,7 +240,7 @@ void RecordColumn::toVariantKind()
     mKind = Kind::Variant;
 }
 
-void RecordColumn::pushNull()
+void RecordColumn::pushNullSlow()
 {
     mNull.push_back(true);
     switch (mKind) {
@@ -165,26 +252,16 @@ void RecordColumn::pushNull()
     }
 }
 
-void RecordColumn::pushInt(qint64 v)
+void RecordColumn::pushIntSlow(qint64 v)
 {
-    if (Q_LIKELY(mKind == Kind::Int)) {
-        mInts.push_back(v);
-        mNull.push_back(false);
-        return;
-    }
     if (mKind == Kind::Double) mDoubles.push_back(double(v));
     else if (fits(Kind::Int)) mInts.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
 }
 
-void RecordColumn::pushDouble(double v)
+void RecordColumn::pushDoubleSlow(double v)
 {
-    if (Q_LIKELY(mKind == Kind::Double)) {
-        mDoubles.push_back(v);
-        mNull.push_back(false);
-        return;
-    }
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
@@ -255,22 +332,22 @@ void RecordColumn::pushText(const QString& v)
 
 void RecordColumn::pushUtf8(const char* s, int len)
 {
-    bool ascii = true;
-    for (int i = 0; i < len; ++i) {
-        if (static_cast<unsigned char>(s[i]) >= 0x80) { ascii = false; break; }
-    }
-    if (!ascii || (mKind != Kind::Text && mKind != Kind::Empty)) {
+    // Short texts are widened or decoded into a buffer on the stack, without allocating a string (UTF-8 never
+    // takes fewer bytes than its UTF-16 units).
+    char16_t buf[256];
+    if (len > int(std::size(buf)) || (mKind != Kind::Text && mKind != Kind::Empty)) {
         pushText(QString::fromUtf8(s, len));
         return;
     }
-    // ASCII: widen into a small buffer without allocating a string.
-    char16_t buf[256];
-    if (len <= 256) {
-        for (int i = 0; i < len; ++i) buf[i] = char16_t(static_cast<unsigned char>(s[i]));
+    int i = 0;
+    for (; i < len && static_cast<unsigned char>(s[i]) < 0x80; ++i) buf[i] = char16_t(static_cast<unsigned char>(s[i]));
+    if (i == len) {
         pushText(buf, len);
-    } else {
-        pushText(QString::fromLatin1(s, len));
+        return;
     }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = utf8.appendToBuffer(reinterpret_cast<QChar*>(buf + i), QByteArrayView(s + i, len - i));
+    pushText(buf, int(reinterpret_cast<const char16_t*>(end) - buf));
 }
 
 void RecordColumn::push(const QVariant& v)

@@ -128,9 +128,34 @@ public:
     Kind kind() const { return mKind; }
     int size() const { return int(mNull.size()); }
 
-    void pushNull();
-    void pushInt(qint64 v);
-    void pushDouble(double v);
+    void pushNull()
+    {
+        if (Q_LIKELY(mKind == Kind::Text)) {   // the common case of a null: a remark left empty
+            mTextPos.push_back(0);
+            mTextLen.push_back(0);
+            mNull.push_back(true);
+            return;
+        }
+        pushNullSlow();
+    }
+    void pushInt(qint64 v)
+    {
+        if (Q_LIKELY(mKind == Kind::Int)) {
+            mInts.push_back(v);
+            mNull.push_back(false);
+            return;
+        }
+        pushIntSlow(v);
+    }
+    void pushDouble(double v)
+    {
+        if (Q_LIKELY(mKind == Kind::Double)) {
+            mDoubles.push_back(v);
+            mNull.push_back(false);
+            return;
+        }
+        pushDoubleSlow(v);
+    }
     void pushText(const QString& v);     // equal consecutive texts share one string
     void pushDate(const QDate& v);
     void pushDateTime(const QDateTime& v);
@@ -152,6 +177,9 @@ public:
     size_t memoryBytes() const;
 
 private:
+    void pushNullSlow();
+    void pushIntSlow(qint64 v);
+    void pushDoubleSlow(double v);
     void toVariantKind();
     void toDoubleKind();
     bool fits(Kind k);

@@ -67,10 +67,11 @@ qint64 Book(const QDate& cutOff, QString* failure)
     step(3);
     // Their lines, each document found from its own side: the documents just written (generated, above the
     // keys seen before) whose order is one being booked now. A document another closing wrote meanwhile
-    // belongs to an order already booked and is not matched.
+    // belongs to an order already booked and is not matched. CROSS JOIN holds SQLite to that order: led by the
+    // open orders instead, it would walk all the new documents once for every open order.
     if (!ExecuteSQL(Sql(QStringLiteral("INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) "
                                        "SELECT Store.ID,Sale_Detail.ProductID,Sale_Detail.Price,Sale_Detail.MyAmount,"
-                                       "Sale_Detail.MyMoney FROM Store, Sale, Sale_Detail "
+                                       "Sale_Detail.MyMoney FROM Store CROSS JOIN Sale CROSS JOIN Sale_Detail "
                                        "WHERE Store.ID>? AND Store.HandInput='0' AND Store.Direction='1' "
                                        "AND Sale.ID=CAST(Store.PaperID AS INTEGER) AND Sale.FinishFlag='0' "
                                        "AND (Sale.TotalMoney-Sale.InMoney)=0 AND (Sale.TotalContainer-Sale.InContainer)=0 "

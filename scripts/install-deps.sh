@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-charts-dev qt6-serialport-dev libqt6sql6-odbc libqt6sql6-sqlite libqt6svg6
   libgl-dev libglx-dev libvulkan-dev libqt6opengl6-dev
-  unixodbc unixodbc-dev odbc-postgresql tdsodbc
+  unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev
   libsqlcipher-dev sqlcipher libsodium-dev
   postgresql-15 postgresql-common postgresql-client-15
   libbenchmark-dev

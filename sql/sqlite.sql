@@ -17,10 +17,11 @@ CREATE TABLE Sale (
   FinishFlag CHAR(1) NOT NULL DEFAULT '0',
   StationID INTEGER NOT NULL DEFAULT 1
 );
+-- Every search by state, customer or delivery man also narrows by date within its index. Open orders are a
+-- small part of the table and booked ones nearly all of it: with the state alone an engine that knows nothing
+-- of that spread walks the index over the whole table when a date is what selects.
 CREATE INDEX IX_Sale_CreateDate ON Sale(CreateDate);
-CREATE INDEX IX_Sale_FinishFlag ON Sale(FinishFlag);
-CREATE INDEX IX_Sale_CustomerID ON Sale(CustomerID);
-CREATE INDEX IX_Sale_SenderID ON Sale(SenderID);
+CREATE INDEX IX_Sale_FinishFlag_CreateDate ON Sale(FinishFlag, CreateDate);
 CREATE INDEX IX_Sale_CustomerID_CreateDate ON Sale(CustomerID, CreateDate);
 CREATE INDEX IX_Sale_SenderID_CreateDate ON Sale(SenderID, CreateDate);
 
@@ -111,7 +112,7 @@ CREATE TABLE Store (
   StationID INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IX_Store_CreateDate ON Store(CreateDate);
-CREATE INDEX IX_Store_FinishFlag ON Store(FinishFlag);
+CREATE INDEX IX_Store_FinishFlag_CreateDate ON Store(FinishFlag, CreateDate);
 
 CREATE TABLE Store_Detail (
   StoreID INTEGER NOT NULL,

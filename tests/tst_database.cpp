@@ -1,6 +1,5 @@
 // The database layer on both engines: the helpers and their boxes, record sets, keys and transactions.
 #include "Connection.h"
-#include "OdbcConnection.h"
 #include "RecordSetModel.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
@@ -101,6 +100,9 @@ private slots:
     void baseTable_data();
     void baseTable();
     void columnStorage();
+    void utf8Texts_data();
+    void utf8Texts();
+    void storageAreasReused();
     void modelAndMemory();
 };
 
@@ -647,6 +649,62 @@ void tst_database::columnStorage()
     text.set(1, QStringLiteral("新"));
     QCOMPARE(text.at(1).toString(), QStringLiteral("新"));
     QCOMPARE(text.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+}
+
+void tst_database::utf8Texts_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ascii") << QByteArray("Road 12");
+    QTest::newRow("chinese") << QByteArray("送货上门 12号");
+    QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x92\xa7 水");
+    QTest::newRow("invalid") << QByteArray("ab\xff\xfe c");
+    QTest::newRow("256 bytes") << QByteArray("水").repeated(85) + QByteArray("x");
+    QTest::newRow("long") << QByteArray("水").repeated(400);
+    QTest::newRow("empty") << QByteArray("");
+}
+
+// Texts in UTF-8, as the engines give them, read back as Qt decodes them.
+void tst_database::utf8Texts()
+{
+    QFETCH(QByteArray, utf8);
+    RecordColumn c("T");
+    c.pushUtf8(utf8.constData(), int(utf8.size()));
+    c.pushUtf8(utf8.constData(), int(utf8.size()));   // equal neighbours share their characters
+    QCOMPARE(c.at(0).toString(), QString::fromUtf8(utf8));
+    QCOMPARE(c.at(1).toString(), QString::fromUtf8(utf8));
+}
+
+// Results that outgrow several storage areas, freed in between: every value of the ones kept stays as written
+// when freed blocks and areas are used again.
+void tst_database::storageAreasReused()
+{
+    auto fill = [](int seed) {
+        auto t = std::make_shared<RecordTable>();
+        t->addColumn(QStringLiteral("N"));
+        t->addColumn(QStringLiteral("T"));
+        for (int i = 0; i < 300000; ++i) {
+            t->columns[0].pushInt(qint64(seed) * 1000000 + i);
+            const QByteArray text = QByteArray::number(seed) + "-" + QByteArray::number(i);
+            t->columns[1].pushUtf8(text.constData(), int(text.size()));
+        }
+        return t;
+    };
+    auto check = [](const std::shared_ptr<RecordTable>& t, int seed) {
+        for (int i = 0; i < 300000; i += 997) {
+            if (t->columns[0].intAt(i) != qint64(seed) * 1000000 + i) return false;
+            if (t->columns[1].textAt(i) != QStringLiteral("%1-%2").arg(seed).arg(i)) return false;
+        }
+        return true;
+    };
+    std::vector<std::shared_ptr<RecordTable>> kept;
+    for (int seed = 0; seed < 6; ++seed) kept.push_back(fill(seed));
+    kept[1].reset();
+    kept[3].reset();
+    kept[1] = fill(7);
+    kept[3] = fill(8);
+    kept.push_back(fill(9));
+    const int seeds[] = {0, 7, 2, 8, 4, 5, 9};
+    for (size_t i = 0; i < kept.size(); ++i) QVERIFY2(check(kept[i], seeds[i]), qPrintable(QString::number(i)));
 }
 
 void tst_database::modelAndMemory()

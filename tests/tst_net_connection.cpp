@@ -3,7 +3,6 @@
 // under the ODBC driver name "SQL Server"). The registry store lives in a temporary folder.
 #include "Edition.h"
 #include "MsgBox.h"
-#include "OdbcConnection.h"
 #include "StartUp.h"
 #include "TestDb.h"
 #include "cRegistry.h"
@@ -126,7 +125,7 @@ private slots:
 
         // Roles for the quoting and the "sa" cases (fixed test texts; a role's password cannot be bound).
         DbError e;
-        auto admin = OdbcConnection::open(TestDb::postgresConnectionString(QStringLiteral("postgres")), 10, &e);
+        auto admin = TestDb::openServer(TestDb::postgresConnectionString(QStringLiteral("postgres")), &e);
         QVERIFY2(admin, qPrintable(e.description));
         QString error;
         mQuoteRole = QStringLiteral("dorvex_quote_%1").arg(QCoreApplication::applicationPid());
@@ -143,7 +142,7 @@ private slots:
         if (!mPg || mQuoteRole.isEmpty()) return;
         gConnection.reset();
         DbError e;
-        auto admin = OdbcConnection::open(TestDb::postgresConnectionString(QStringLiteral("postgres")), 10, &e);
+        auto admin = TestDb::openServer(TestDb::postgresConnectionString(QStringLiteral("postgres")), &e);
         QString error;
         if (admin) admin->execute(Sql(QStringLiteral("DROP ROLE IF EXISTS %1").arg(mQuoteRole)), &error);
     }

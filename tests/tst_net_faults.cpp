@@ -2,7 +2,6 @@
 // while its box is up, a stalled statement ends within its time limit, the server restarting between and
 // during saves, a connection value holding ".dsn", and a record-set write racing another workstation.
 // The server restart disturbs every connection of the cluster: this executable runs alone (RUN_SERIAL).
-#include "OdbcConnection.h"
 #include "TestDb.h"
 #include "core/mDatabase.h"
 #include "editions/net/mNetDatabase.h"
@@ -36,16 +35,16 @@ QString databaseName()
     return rs ? rs->text(QStringLiteral("Name")) : QString();
 }
 
-std::unique_ptr<OdbcConnection> connectTo(const QString& connectionString)
+std::unique_ptr<ServerConnection> connectTo(const QString& connectionString)
 {
     DbError e;
-    auto c = OdbcConnection::open(connectionString, 10, &e);
+    auto c = TestDb::openServer(connectionString, &e);
     if (!c) qWarning("connect: %s", qPrintable(e.description));
     return c;
 }
 
 // A second workstation on the fixture database.
-std::unique_ptr<OdbcConnection> secondWorkstation()
+std::unique_ptr<ServerConnection> secondWorkstation()
 {
     return connectTo(TestDb::postgresConnectionString(databaseName()));
 }
@@ -281,7 +280,7 @@ private slots:
     void slowStatementEndsAtTheLimit()
     {
         DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
-        static_cast<OdbcConnection*>(gConnection.get())->setStatementTimeout(2);
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(2);
         QElapsedTimer t;
         t.start();
         QVERIFY(!OpenRecordset("SELECT pg_sleep(30) AS Slept"));
@@ -307,7 +306,7 @@ private slots:
         auto direct = std::move(gConnection);
         gConnection = connectTo(viaProxy);
         QVERIFY(gConnection);
-        static_cast<OdbcConnection*>(gConnection.get())->setStatementTimeout(2);
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(2);
 
         SaleStore::afterSaleInsertHook = [&](qint64) { proxy.setStalled(true); };
         QElapsedTimer t;
@@ -384,7 +383,7 @@ private slots:
         DbError error;
         QVERIFY2(OpenNetConnection(qEnvironmentVariable("PGHOST"), role, password, &error),
                  qPrintable(error.description));
-        QCOMPARE(static_cast<OdbcConnection*>(gConnection.get())->statementTimeout(), kDefaultStatementTimeout);
+        QCOMPARE(static_cast<ServerConnection*>(gConnection.get())->statementTimeout(), kDefaultStatementTimeout);
         QVERIFY(OpenRecordset("SELECT * FROM SysUser"));
         QCOMPARE(MsgBox::recorded().size(), size_t(0));
     }

@@ -1,6 +1,5 @@
 // Storing sale orders on both engines: customer by address (found or created), the order, its product and
 // bottle lines in one transaction; the guarded modification; two connections saving at once.
-#include "OdbcConnection.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "core/Globals.h"

@@ -1,6 +1,6 @@
 #include "mNetDatabase.h"
 #include "platform/MsgBox.h"
-#include "editions/odbc/OdbcConnection.h"
+#include "editions/server/ServerConnection.h"
 #include "platform/cRegistry.h"
 
 #include <QApplication>
@@ -66,12 +66,12 @@ struct WaitCursor {
     ~WaitCursor() { if (active) QApplication::restoreOverrideCursor(); }
 };
 
-std::unique_ptr<OdbcConnection> Connect(const QString& host, const QString& user, const QString& password,
+std::unique_ptr<ServerConnection> Connect(const QString& host, const QString& user, const QString& password,
                                         DbError* error)
 {
     WaitCursor wait;
-    std::unique_ptr<OdbcConnection> connection =
-        OdbcConnection::open(ConnectionString(host, user, password), kLoginTimeoutSeconds, error);
+    std::unique_ptr<ServerConnection> connection =
+        ServerConnection::open(ConnectionString(host, user, password), kLoginTimeoutSeconds, error);
     if (!connection) error->description = WithoutPassword(error->description, password);
     return connection;
 }
@@ -83,7 +83,7 @@ std::function<void()> gEndProgramHandler;
 bool TestConnection(const QString& host, const QString& user, const QString& password)
 {
     DbError error;
-    std::unique_ptr<OdbcConnection> connection = Connect(host, user, password, &error);
+    std::unique_ptr<ServerConnection> connection = Connect(host, user, password, &error);
     if (!connection) {
         MsgBox::Show(QStringLiteral("连接SQLServer数据库服务器失败:") + error.description, MsgBox::OKOnly,
                      MsgBox::Critical, QStringLiteral("错误"));
@@ -94,7 +94,7 @@ bool TestConnection(const QString& host, const QString& user, const QString& pas
 
 bool OpenNetConnection(const QString& host, const QString& user, const QString& password, DbError* error)
 {
-    std::unique_ptr<OdbcConnection> connection = Connect(host, user, password, error);
+    std::unique_ptr<ServerConnection> connection = Connect(host, user, password, error);
     if (!connection) return false;
     connection->setStatementTimeout(StatementTimeoutSetting());
     gConnection = std::move(connection);

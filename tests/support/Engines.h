@@ -1,6 +1,5 @@
 #pragma once
 // Test cases run on both engines; where the test's database lives, for other processes to open it.
-#include "OdbcConnection.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "mDatabase.h"
@@ -16,7 +15,7 @@ inline void addEngines()
     QTest::newRow("postgresql") << TestDb::Engine::PostgreSQL;
 }
 
-// Where the database installed as gConnection lives: its file (SQLite) or its ODBC connection string; "" when
+// Where the database installed as gConnection lives: its file (SQLite) or its connection string; "" when
 // that cannot be read.
 inline QString currentDatabase(TestDb::Engine engine)
 {
@@ -32,5 +31,5 @@ inline QString currentDatabase(TestDb::Engine engine)
 inline std::unique_ptr<Connection> openDatabase(TestDb::Engine engine, const QString& where, DbError* error)
 {
     if (engine == TestDb::Engine::SQLite) return SqlCipherConnection::open(where, TestDb::sqlitePassword(), error);
-    return OdbcConnection::open(where, 10, error);
+    return TestDb::openServer(where, error);
 }

@@ -59,7 +59,7 @@ QStringList statementsOf(const QString& script)
 bool runOnPostgres(const QString& database, const QStringList& statements, QString* error)
 {
     DbError e;
-    std::unique_ptr<OdbcConnection> c = OdbcConnection::open(postgresConnectionString(database), 10, &e);
+    std::unique_ptr<ServerConnection> c = openServer(postgresConnectionString(database), &e);
     if (!c) {
         if (error) *error = QStringLiteral("cannot connect to %1: %2").arg(database, e.description);
         return false;
@@ -134,6 +134,12 @@ QString createPostgresDatabase()
     return name;
 }
 
+std::unique_ptr<ServerConnection> openServer(const QString& connectionString, DbError* error)
+{
+    if (env("DORVEX_TEST_PG_VIA") == QLatin1String("odbc")) return OdbcConnection::open(connectionString, 10, error);
+    return ServerConnection::open(connectionString, 10, error);
+}
+
 std::unique_ptr<Connection> create(Engine engine, QString* error)
 {
     DbError e;
@@ -156,7 +162,7 @@ std::unique_ptr<Connection> create(Engine engine, QString* error)
         if (error) *error = QStringLiteral("cannot create a PostgreSQL database");
         return nullptr;
     }
-    std::unique_ptr<Connection> c = OdbcConnection::open(postgresConnectionString(db), 10, &e);
+    std::unique_ptr<Connection> c = openServer(postgresConnectionString(db), &e);
     if (!c && error) *error = e.description;
     return c;
 }
@@ -180,7 +186,7 @@ std::unique_ptr<Connection> secondConnection(Engine engine)
     }
     RecordSetPtr rs = OpenRecordset("SELECT current_database() AS Name");
     if (!rs) return nullptr;
-    return OdbcConnection::open(postgresConnectionString(rs->text(QStringLiteral("Name"))), 10, &e);
+    return openServer(postgresConnectionString(rs->text(QStringLiteral("Name"))), &e);
 }
 
 }  // namespace TestDb

@@ -1,6 +1,7 @@
 #pragma once
 // Fixture databases for tests, built from the delivered schema in sql/.
 #include "Connection.h"
+#include "ServerConnection.h"
 #include <QString>
 #include <memory>
 
@@ -21,6 +22,10 @@ bool postgresAvailable();
 QString createPostgresDatabase();
 // ODBC connection string ("driver={SQL Server};server=...;uid=...;pwd=...;database=<name>") for it.
 QString postgresConnectionString(const QString& database);
+
+// Opens a network-edition connection string as the program does (libpq for PostgreSQL's driver), or through
+// ODBC whatever the driver when DORVEX_TEST_PG_VIA=odbc (the test command runs some tests both ways).
+std::unique_ptr<ServerConnection> openServer(const QString& connectionString, DbError* error);
 
 // A fresh database of the engine, opened; nullptr on failure (the reason in *error).
 std::unique_ptr<Connection> create(Engine engine, QString* error = nullptr);

@@ -1,8 +1,9 @@
-// The network edition's reading of results in blocks of rows: values across block boundaries, empty results,
-// nulls of every kind, texts longer than their bound buffers, and the kinds of bound values. PostgreSQL
-// cluster of the test command, reached through ODBC.
+// The network edition's reading of results: values across ODBC's blocks of rows, empty results, nulls of every
+// kind, texts longer than their bound buffers, and the kinds of bound values. PostgreSQL cluster of the test
+// command, reached through libpq as the program does, and once more through ODBC (DORVEX_TEST_PG_VIA=odbc).
 #include "Connection.h"
 #include "OdbcConnection.h"
+#include "PqConnection.h"
 #include "TestDb.h"
 #include "platform/MsgBox.h"
 
@@ -32,7 +33,7 @@ QString detailOf(int i)
 
 }  // namespace
 
-class tst_net_odbcfetch : public QObject {
+class tst_net_fetch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { MsgBox::startRecording(); }
@@ -184,6 +185,97 @@ private slots:
         QVERIFY(cell(t, "Nothing").isNull());
     }
 
+    // The connection string names the driver: psqlODBC's gives the libpq engine with the same server, login
+    // and database, any other (or a DSN) goes through ODBC.
+    void engineFollowsTheDriver()
+    {
+        const QString db = TestDb::postgresConnectionString(QStringLiteral("postgres"));
+        DbError e;
+        const auto native = ServerConnection::open(db, 10, &e);
+        QVERIFY2(native, qPrintable(e.description));
+        QVERIFY(dynamic_cast<PqConnection*>(native.get()));
+        QCOMPARE(native->dialect().engine(), Dialect::Engine::PostgreSQL);
+        const auto viaOdbc = OdbcConnection::open(db, 10, &e);
+        QVERIFY2(viaOdbc, qPrintable(e.description));
+        QCOMPARE(viaOdbc->dialect().engine(), Dialect::Engine::PostgreSQL);
+        // An unknown DSN is ODBC's to refuse.
+        QVERIFY(!ServerConnection::open(QStringLiteral("DSN=dorvex_no_such_dsn"), 2, &e));
+        QVERIFY(!e.description.isEmpty());
+        // A wrong password is the server's to refuse, and is not echoed.
+        QString wrong = db;
+        wrong.replace(QRegularExpression(QStringLiteral("pwd=[^;]*")), QStringLiteral("pwd=not-the-password"));
+        wrong.replace(QRegularExpression(QStringLiteral("uid=[^;]*")), QStringLiteral("uid=dorvex_no_such_role"));
+        QVERIFY(!ServerConnection::open(wrong, 10, &e));
+        QVERIFY(!e.description.contains(QStringLiteral("not-the-password")));
+    }
+
+    void connectionStringValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pairs");
+        QTest::newRow("plain") << QStringLiteral("driver={SQL Server};server=db1;uid=sa;pwd=x;database=Dorvex")
+                               << QStringList{"driver", "SQL Server", "server", "db1", "uid", "sa", "pwd", "x",
+                                              "database", "Dorvex"};
+        QTest::newRow("braced") << QStringLiteral("PWD={a;b}}c=d};Server= host ;")
+                                << QStringList{"pwd", "a;b}c=d", "server", "host"};
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+
+    void connectionStringValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pairs);
+        QStringList got;
+        for (const auto& [k, v] : ConnectionStringValues(text)) got << k << v;
+        QCOMPARE(got, pairs);
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("count");
+        QTest::newRow("values") << "SELECT ? WHERE A=? AND B<>?" << "SELECT $1 WHERE A=$2 AND B<>$3" << 3;
+        QTest::newRow("quoted") << "SELECT '?', 'it''s?', \"a?\", ? -- why?\n/* ? */ , ?"
+                                << "SELECT '?', 'it''s?', \"a?\", $1 -- why?\n/* ? */ , $2" << 2;
+        QTest::newRow("unterminated") << "SELECT ? , 'open ?" << "SELECT $1 , 'open ?" << 1;
+        QTest::newRow("none") << "SELECT 1" << "SELECT 1" << 0;
+    }
+
+    void placeholders()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, server);
+        QFETCH(int, count);
+        int n = -1;
+        QCOMPARE(QString::fromUtf8(NumberedPlaceholders(text, &n)), server);
+        QCOMPARE(n, count);
+    }
+
+    // On the server: a "?" inside quotes is text, a wrong number of values is an error that leaves the
+    // connection usable, and amounts read back exactly as the server writes them.
+    void serverTexts()
+    {
+        QString error;
+        auto t = rows(Sql("SELECT '?' AS Q, ? AS V, 'it''s' AS S", {QStringLiteral("值")}));
+        QVERIFY(t);
+        QCOMPARE(cell(t, "Q").toString(), QStringLiteral("?"));
+        QCOMPARE(cell(t, "V").toString(), QStringLiteral("值"));
+        QCOMPARE(cell(t, "S").toString(), QStringLiteral("it's"));
+        QVERIFY(!gConnection->query(Sql("SELECT ? AS A, ? AS B", {1}), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(rows("SELECT 1 AS One"));
+
+        const QStringList amounts = {"0", "-0.0001", "12.5000", "99999999999999.9999", "-12345678901.2345",
+                                     "0.1", "1234567890123456789.1234"};
+        QStringList values;
+        for (const QString& a : amounts) values << QStringLiteral("(CAST('%1' AS NUMERIC(30,4)))").arg(a);
+        t = rows(Sql(QStringLiteral("SELECT * FROM (VALUES %1) AS v(A)").arg(values.join(QLatin1Char(',')))));
+        QVERIFY(t && t->rowCount() == amounts.size());
+        for (int i = 0; i < amounts.size(); ++i)
+            QCOMPARE(t->columns[0].at(i).toDouble(), amounts[i].toDouble());
+    }
+
     // The driver's message for a failure while reading; the connection stays usable, also in a transaction.
     void errorsKeepTheConnection()
     {
@@ -202,5 +294,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_net_odbcfetch)
-#include "tst_net_odbcfetch.moc"
+QTEST_MAIN(tst_net_fetch)
+#include "tst_net_fetch.moc"

@@ -1,23 +1,15 @@
-#include "editions/odbc/OdbcConnection.h"
+#include "editions/server/OdbcConnection.h"
 
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR expected");
 
@@ -61,6 +53,11 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* sqlState = null
 
 // The time limit of the statements that run next on this thread (seconds; 0: none).
 thread_local SQLULEN tStatementTimeout = 0;
+
+struct TimeLimit {
+    explicit TimeLimit(int seconds) { tStatementTimeout = SQLULEN(std::max(seconds, 0)); }
+    ~TimeLimit() { tStatementTimeout = 0; }
+};
 
 class Statement {
 public:
@@ -107,17 +104,6 @@ struct Param {
     QByteArray bytes;
 };
 
-// Exact decimal text of an amount: "-12.3400".
-QByteArray decimalText(const Currency& c)
-{
-    const qint64 raw = c.raw();
-    const quint64 mag = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
-    QByteArray s = QByteArray::number(mag / quint64(Currency::Scale)) + '.' +
-                   QByteArray::number(mag % quint64(Currency::Scale)).rightJustified(4, '0');
-    if (raw < 0) s.prepend('-');
-    return s;
-}
-
 SQLRETURN bindParam(SQLHSTMT st, SQLUSMALLINT n, const QVariant& v, Param& p)
 {
     const QMetaType type = v.metaType();
@@ -138,7 +124,7 @@ SQLRETURN bindParam(SQLHSTMT st, SQLUSMALLINT n, const QVariant& v, Param& p)
     };
 
     if (isCurrency) {
-        p.bytes = isNull ? QByteArray("0") : decimalText(v.value<Currency>());
+        p.bytes = isNull ? QByteArray("0") : v.value<Currency>().toFixed(4).toLatin1();
         return bind(SQL_C_CHAR, SQL_DECIMAL, 19, 4, p.bytes.data(), p.bytes.size(), p.bytes.size());
     }
     const int t = type.id();
@@ -524,101 +510,6 @@ SQLHENV environment()
     return env;
 }
 
-// The stream sockets this process holds open.
-std::set<int> openSockets()
-{
-    std::set<int> fds;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return fds;
-    const int own = dirfd(dir);
-    while (const dirent* e = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd == own) continue;
-        struct stat st {};
-        int type = 0;
-        socklen_t len = sizeof type;
-        if (fstat(int(fd), &st) == 0 && S_ISSOCK(st.st_mode) &&
-            getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM)
-            fds.insert(int(fd));
-    }
-    closedir(dir);
-    return fds;
-}
-
-// Ends statements that hang in a read from a server that no longer answers (a stalled network or a frozen
-// server, where no time-out of the driver's can act): when a statement's deadline passes, the connection's
-// socket is shut down, so the blocked read returns and the statement fails with a broken connection.
-class Watchdog {
-public:
-    static Watchdog& instance()
-    {
-        static Watchdog* w = new Watchdog;   // never destroyed: its thread runs until the process ends
-        return *w;
-    }
-
-    quint64 arm(std::chrono::steady_clock::time_point deadline, const std::vector<int>& sockets)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        const quint64 ticket = ++mNext;
-        mEntries.emplace(ticket, Entry{deadline, sockets});
-        mWake.notify_one();
-        return ticket;
-    }
-
-    // True when the deadline had passed and the sockets were shut down.
-    bool disarm(quint64 ticket)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        const bool fired = mFired.erase(ticket) > 0;
-        mEntries.erase(ticket);
-        return fired;
-    }
-
-private:
-    struct Entry {
-        std::chrono::steady_clock::time_point deadline;
-        std::vector<int> sockets;
-    };
-
-    Watchdog()
-    {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        for (;;) {
-            if (mEntries.empty()) {
-                mWake.wait(lock);
-                continue;
-            }
-            auto first = std::min_element(mEntries.begin(), mEntries.end(), [](const auto& a, const auto& b) {
-                return a.second.deadline < b.second.deadline;
-            });
-            if (std::chrono::steady_clock::now() < first->second.deadline) {
-                mWake.wait_until(lock, first->second.deadline);
-                continue;
-            }
-            // Under the lock: the statement is still running, so its sockets are still the connection's.
-            for (int fd : first->second.sockets) ::shutdown(fd, SHUT_RDWR);
-            mFired.insert(first->first);
-            mEntries.erase(first);
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    std::map<quint64, Entry> mEntries;
-    std::set<quint64> mFired;
-    quint64 mNext = 0;
-};
-
-// How much longer than its time limit a statement may take before the watchdog cuts its connection: the
-// driver's own time-out has that long to end it cleanly.
-constexpr int kWatchdogGraceSeconds = 3;
-
 }  // namespace
 
 OdbcConnection::~OdbcConnection()
@@ -655,7 +546,7 @@ bool OdbcConnection::connect(DbError* error)
         SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(mLoginTimeout)), 0);
     }
     // The string goes to the driver manager and the driver as it is: no ".dsn" or other guessing on the way.
-    const std::set<int> before = openSockets();
+    const std::vector<int> before = openSockets();
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
     const SQLRETURN rc = SQLDriverConnectW(
@@ -672,7 +563,7 @@ bool OdbcConnection::connect(DbError* error)
     for (int fd : openSockets()) {
         sockaddr_storage peer{};
         socklen_t len = sizeof peer;
-        if (!before.count(fd) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) mSockets.push_back(fd);
+        if (!std::binary_search(before.begin(), before.end(), fd) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) mSockets.push_back(fd);
     }
     if (mSockets.size() > 1) mSockets.clear();   // not certainly ours: better no cut than a wrong one
 
@@ -704,19 +595,19 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     return c;
 }
 
-bool OdbcConnection::reconnect(QString* error)
+QString OdbcConnection::failureState() const
 {
-    disconnect();
-    DbError e;
-    if (connect(&e)) return true;
-    mBroken = true;
-    if (error) *error = e.description;
-    return false;
+    return tLastState;
 }
 
-bool OdbcConnection::isOpen() const
+void OdbcConnection::clearFailureState()
 {
-    return mDbc != SQL_NULL_HDBC || mBroken;
+    tLastState.clear();
+}
+
+bool OdbcConnection::connected() const
+{
+    return mDbc != SQL_NULL_HDBC;
 }
 
 bool OdbcConnection::connectionDead(const QString& sqlState) const
@@ -729,83 +620,12 @@ bool OdbcConnection::connectionDead(const QString& sqlState) const
            dead == SQL_CD_TRUE;
 }
 
-bool OdbcConnection::runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut)
-{
-    *cut = false;
-    tStatementTimeout = SQLULEN(std::max(mStatementTimeout, 0));
-    quint64 ticket = 0;
-    if (mStatementTimeout > 0 && !mSockets.empty())
-        ticket = Watchdog::instance().arm(
-            std::chrono::steady_clock::now() + std::chrono::seconds(mStatementTimeout + kWatchdogGraceSeconds),
-            mSockets);
-    tLastState.clear();
-    const bool ok = body(error);
-    const QString state = tLastState;
-    if (ticket) *cut = Watchdog::instance().disarm(ticket);
-    tStatementTimeout = 0;
-    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
-    if (ok) return true;
-    if (*cut) {
-        if (error)
-            *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
-    } else if (connectionDead(state)) {
-        mBroken = true;
-    }
-    return false;
-}
-
-bool OdbcConnection::attempt(const std::function<bool(QString*)>& body, QString* error)
-{
-    const QString lost = QStringLiteral("与数据库服务器的连接已中断，本次操作未完成，已全部撤销。");
-    if (mBroken) {
-        // Found broken earlier: this statement goes to a new connection. A transaction begun on the old one
-        // is gone with it.
-        if (inTransaction() && mStatementsInTransaction > 0) {
-            transactionLost();
-            if (error) *error = lost;
-            return false;
-        }
-        QString e;
-        if (!reconnect(&e) || (inTransaction() && !beginTransaction())) {
-            if (error) *error = QStringLiteral("与数据库服务器的连接已中断，重新连接失败：") + e;
-            return false;
-        }
-    }
-    bool cut = false;
-    if (runGuarded(body, error, &cut)) {
-        if (inTransaction()) ++mStatementsInTransaction;
-        return true;
-    }
-    if (!mBroken) return false;   // the database's own error
-    // The connection broke. A transaction that had done nothing yet can start again on a new connection;
-    // one that had is lost, and its save fails. A statement cut after a stall is not run again (it would
-    // stall again): the next statement reconnects.
-    const bool inTx = inTransaction();
-    if (cut || (inTx && mStatementsInTransaction > 0)) {
-        if (inTx) transactionLost();
-        if (!cut) reconnect(nullptr);
-        if (inTx && error) *error = lost + QStringLiteral("（") + *error + QStringLiteral("）");
-        return false;
-    }
-    QString e;
-    if (!reconnect(&e) || (inTx && !beginTransaction())) {
-        if (inTx) transactionLost();
-        if (error) *error += QStringLiteral(" 重新连接失败：") + e;
-        return false;
-    }
-    if (runGuarded(body, error, &cut)) {
-        if (inTx) ++mStatementsInTransaction;
-        return true;
-    }
-    if (inTx && mBroken) transactionLost();
-    return false;
-}
-
 bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
     return attempt(
         [&](QString* err) {
+            TimeLimit limit(statementTimeout());
             Statement st(static_cast<SQLHDBC>(mDbc));
             std::vector<Param> params;
             if (!run(st, sql, params, err)) return false;
@@ -819,30 +639,13 @@ bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffecte
 std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* error)
 {
     std::shared_ptr<RecordTable> table;
-    attempt([&](QString* err) { return (table = fetchAll(static_cast<SQLHDBC>(mDbc), sql, err)) != nullptr; }, error);
+    attempt(
+        [&](QString* err) {
+            TimeLimit limit(statementTimeout());
+            return (table = fetchAll(static_cast<SQLHDBC>(mDbc), sql, err)) != nullptr;
+        },
+        error);
     return table;
-}
-
-qint64 OdbcConnection::insert(const Sql& sql, QString* error)
-{
-    const QString text = mDialect.insertReturningId(sql.text());
-    if (text.isEmpty()) {
-        if (error) *error = QStringLiteral("not an insert statement: %1").arg(sql.text());
-        return -1;
-    }
-    const std::shared_ptr<RecordTable> t = query(Sql(text, sql.values()), error);
-    if (!t) return -1;
-    if (t->rowCount() < 1 || t->columnCount() < 1) {
-        if (error) *error = QStringLiteral("the insert added no row");
-        return -1;
-    }
-    bool ok = false;
-    const qint64 id = t->columns.front().at(0).toLongLong(&ok);
-    if (!ok) {
-        if (error) *error = QStringLiteral("the insert gave no key");
-        return -1;
-    }
-    return id;
 }
 
 bool OdbcConnection::setAutoCommit(bool on)

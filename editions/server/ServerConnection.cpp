@@ -1,0 +1,302 @@
+#include "editions/server/ServerConnection.h"
+#include "editions/server/OdbcConnection.h"
+#include "editions/server/PqConnection.h"
+
+#include <odbcinst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Ends statements that hang in a read from a server that no longer answers (a stalled network or a frozen
+// server, where no time-out of the client's can act): when a statement's deadline passes, the connection's
+// socket is shut down, so the blocked read returns and the statement fails with a broken connection.
+class Watchdog {
+public:
+    static Watchdog& instance()
+    {
+        static Watchdog* w = new Watchdog;   // never destroyed: its thread runs until the process ends
+        return *w;
+    }
+
+    quint64 arm(std::chrono::steady_clock::time_point deadline, const std::vector<int>& sockets)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const quint64 ticket = ++mNext;
+        mEntries.emplace(ticket, Entry{deadline, sockets});
+        mWake.notify_one();
+        return ticket;
+    }
+
+    // True when the deadline had passed and the sockets were shut down.
+    bool disarm(quint64 ticket)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const bool fired = mFired.erase(ticket) > 0;
+        mEntries.erase(ticket);
+        return fired;
+    }
+
+private:
+    struct Entry {
+        std::chrono::steady_clock::time_point deadline;
+        std::vector<int> sockets;
+    };
+
+    Watchdog()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            if (mEntries.empty()) {
+                mWake.wait(lock);
+                continue;
+            }
+            auto first = std::min_element(mEntries.begin(), mEntries.end(), [](const auto& a, const auto& b) {
+                return a.second.deadline < b.second.deadline;
+            });
+            if (std::chrono::steady_clock::now() < first->second.deadline) {
+                mWake.wait_until(lock, first->second.deadline);
+                continue;
+            }
+            // Under the lock: the statement is still running, so its sockets are still the connection's.
+            for (int fd : first->second.sockets) ::shutdown(fd, SHUT_RDWR);
+            mFired.insert(first->first);
+            mEntries.erase(first);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::map<quint64, Entry> mEntries;
+    std::set<quint64> mFired;
+    quint64 mNext = 0;
+};
+
+// How much longer than its time limit a statement may take before the watchdog cuts its connection: the
+// server's own time-out has that long to end it cleanly.
+constexpr int kWatchdogGraceSeconds = 3;
+
+QString valueOf(const std::vector<std::pair<QString, QString>>& values, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        for (const auto& [k, v] : values)
+            if (k == QLatin1String(key)) return v;
+    return QString();
+}
+
+// The library of the ODBC driver a connection string names: its "driver" value when that is a path, else the
+// library registered under that name in odbcinst.ini. Empty when the string names no driver (a DSN).
+QString driverLibrary(const std::vector<std::pair<QString, QString>>& values)
+{
+    const QString driver = valueOf(values, {"driver"});
+    if (driver.isEmpty() || driver.contains(QLatin1Char('/'))) return driver;
+    char path[1024] = {};
+    SQLGetPrivateProfileString(driver.toUtf8().constData(), "Driver", "", path, int(sizeof path), "ODBCINST.INI");
+    return QString::fromLocal8Bit(path);
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> ConnectionStringValues(const QString& text)
+{
+    std::vector<std::pair<QString, QString>> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0) break;
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        QString value;
+        if (i < n && text.at(i) == QLatin1Char('{')) {
+            // {...}: a "}}" inside stands for one "}".
+            ++i;
+            while (i < n) {
+                if (text.at(i) == QLatin1Char('}')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text.at(i++);
+            }
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
+            value = text.mid(i, semi < 0 ? -1 : semi - i).trimmed();
+            i = semi < 0 ? n : semi + 1;
+        }
+        if (!key.isEmpty()) out.emplace_back(key, value);
+    }
+    return out;
+}
+
+std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connectionString, int loginTimeoutSeconds,
+                                                         DbError* error)
+{
+    const auto values = ConnectionStringValues(connectionString);
+    const QString library = driverLibrary(values).section(QLatin1Char('/'), -1);
+    if (library.startsWith(QLatin1String("psqlodbc"), Qt::CaseInsensitive)) {
+        // The keys psqlODBC reads, passed to libpq as separate values (never pasted into one string).
+        PqConnection::Parameters p;
+        auto add = [&](const char* key, std::initializer_list<const char*> odbcKeys) {
+            const QString v = valueOf(values, odbcKeys);
+            if (!v.isEmpty()) p.emplace_back(key, v.toUtf8());
+        };
+        add("host", {"server", "servername"});
+        add("port", {"port"});
+        add("dbname", {"database", "db"});
+        add("user", {"uid", "user", "username"});
+        add("password", {"pwd", "password"});
+        add("sslmode", {"sslmode"});
+        return PqConnection::open(p, loginTimeoutSeconds, error);
+    }
+    return OdbcConnection::open(connectionString, loginTimeoutSeconds, error);
+}
+
+std::vector<int> ServerConnection::openSockets()
+{
+    std::vector<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return fds;
+    const int own = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == own) continue;
+        struct stat st {};
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (fstat(int(fd), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM)
+            fds.push_back(int(fd));
+    }
+    closedir(dir);
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+bool ServerConnection::reconnect(QString* error)
+{
+    disconnect();
+    DbError e;
+    if (connect(&e)) {
+        mBroken = false;
+        return true;
+    }
+    mBroken = true;
+    if (error) *error = e.description;
+    return false;
+}
+
+bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut)
+{
+    *cut = false;
+    quint64 ticket = 0;
+    if (mStatementTimeout > 0 && !mSockets.empty())
+        ticket = Watchdog::instance().arm(
+            std::chrono::steady_clock::now() + std::chrono::seconds(mStatementTimeout + kWatchdogGraceSeconds),
+            mSockets);
+    clearFailureState();
+    const bool ok = body(error);
+    const QString state = failureState();
+    if (ticket) *cut = Watchdog::instance().disarm(ticket);
+    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
+    if (ok) return true;
+    if (*cut) {
+        if (error)
+            *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
+    } else if (connectionDead(state)) {
+        mBroken = true;
+    }
+    return false;
+}
+
+bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QString* error)
+{
+    const QString lost = QStringLiteral("与数据库服务器的连接已中断，本次操作未完成，已全部撤销。");
+    if (mBroken) {
+        // Found broken earlier: this statement goes to a new connection. A transaction begun on the old one
+        // is gone with it.
+        if (inTransaction() && mStatementsInTransaction > 0) {
+            transactionLost();
+            if (error) *error = lost;
+            return false;
+        }
+        QString e;
+        if (!reconnect(&e) || (inTransaction() && !beginTransaction())) {
+            if (error) *error = QStringLiteral("与数据库服务器的连接已中断，重新连接失败：") + e;
+            return false;
+        }
+    }
+    bool cut = false;
+    if (runGuarded(body, error, &cut)) {
+        if (inTransaction()) ++mStatementsInTransaction;
+        return true;
+    }
+    if (!mBroken) return false;   // the database's own error
+    // The connection broke. A transaction that had done nothing yet can start again on a new connection;
+    // one that had is lost, and its save fails. A statement cut after a stall is not run again (it would
+    // stall again): the next statement reconnects.
+    const bool inTx = inTransaction();
+    if (cut || (inTx && mStatementsInTransaction > 0)) {
+        if (inTx) transactionLost();
+        if (!cut) reconnect(nullptr);
+        if (inTx && error) *error = lost + QStringLiteral("（") + *error + QStringLiteral("）");
+        return false;
+    }
+    QString e;
+    if (!reconnect(&e) || (inTx && !beginTransaction())) {
+        if (inTx) transactionLost();
+        if (error) *error += QStringLiteral(" 重新连接失败：") + e;
+        return false;
+    }
+    if (runGuarded(body, error, &cut)) {
+        if (inTx) ++mStatementsInTransaction;
+        return true;
+    }
+    if (inTx && mBroken) transactionLost();
+    return false;
+}
+
+qint64 ServerConnection::insert(const Sql& sql, QString* error)
+{
+    const QString text = dialect().insertReturningId(sql.text());
+    if (text.isEmpty()) {
+        if (error) *error = QStringLiteral("not an insert statement: %1").arg(sql.text());
+        return -1;
+    }
+    const std::shared_ptr<RecordTable> t = query(Sql(text, sql.values()), error);
+    if (!t) return -1;
+    if (t->rowCount() < 1 || t->columnCount() < 1) {
+        if (error) *error = QStringLiteral("the insert added no row");
+        return -1;
+    }
+    bool ok = false;
+    const qint64 id = t->columns.front().at(0).toLongLong(&ok);
+    if (!ok) {
+        if (error) *error = QStringLiteral("the insert gave no key");
+        return -1;
+    }
+    return id;
+}

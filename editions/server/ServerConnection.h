@@ -1,0 +1,62 @@
+#pragma once
+// A connection to a database server, whatever the client library: the statement time limit, the watchdog that
+// ends a statement hung on a silent server, and the rules for a connection that breaks.
+//
+// Under faults: every statement has a time limit; a connection found broken is opened again with the same
+// settings. Outside a transaction the statement then runs once more; inside one, the transaction is lost with
+// the old connection, so the statement fails and the transaction counts as aborted (unless it had run nothing
+// yet: then it simply starts again on the new connection).
+#include "core/Connection.h"
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ServerConnection : public Connection {
+public:
+    // Opens the network edition's connection string, such as
+    // "driver={SQL Server};server=...;uid=...;pwd=...;database=Dorvex". When the driver registered under that
+    // name is PostgreSQL's, the connection speaks to the server through libpq with the same server, login and
+    // database; any other driver is reached through ODBC. loginTimeoutSeconds bounds the wait for an
+    // unreachable server. On failure: nullptr and *error filled (the native error number and its message).
+    static std::unique_ptr<ServerConnection> open(const QString& connectionString, int loginTimeoutSeconds,
+                                                  DbError* error);
+
+    // How long one statement may take, in seconds (0: no limit). A statement that takes longer fails; one
+    // whose server stops answering altogether has its connection cut a few seconds later.
+    void setStatementTimeout(int seconds) { mStatementTimeout = seconds; }
+    int statementTimeout() const { return mStatementTimeout; }
+
+    bool isOpen() const override { return connected() || mBroken; }
+    // The insert runs as a query giving the new row's key (the dialect's insertReturningId).
+    qint64 insert(const Sql& sql, QString* error) override;
+
+protected:
+    virtual bool connect(DbError* error) = 0;
+    virtual void disconnect() = 0;
+    virtual bool connected() const = 0;
+    // The state (SQLSTATE) of the last failure of a statement, and whether the connection is gone with it.
+    virtual QString failureState() const = 0;
+    virtual void clearFailureState() = 0;
+    virtual bool connectionDead(const QString& sqlState) const = 0;
+
+    // Runs body (one statement; false and *error on failure) under the time limit, the watchdog and the
+    // reconnection rules above.
+    bool attempt(const std::function<bool(QString*)>& body, QString* error);
+    bool reconnect(QString* error);
+
+    // The stream sockets this process holds open now (to tell the ones a client library opens).
+    static std::vector<int> openSockets();
+
+    std::vector<int> mSockets;       // the connection's socket, for the watchdog
+    bool mBroken = false;            // found broken: the next statement reconnects first
+    int mStatementsInTransaction = 0;
+
+private:
+    // Runs one statement under the watchdog; *cut when the watchdog had to end it.
+    bool runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut);
+
+    int mStatementTimeout = 0;
+};
+
+// The key=value pairs of an ODBC connection string, keys in lower case, values unquoted ({a;b} gives a;b).
+std::vector<std::pair<QString, QString>> ConnectionStringValues(const QString& connectionString);
