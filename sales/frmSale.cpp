@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "platform/WindowPlace.h"
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -105,6 +105,52 @@ QString currencyText(const Currency& c)
 {
     return (c < Currency() ? QStringLiteral("-￥") : QStringLiteral("￥")) + (c < Currency() ? -c : c).toFixed(2, true);
 }
+
+// The customer's orders in the history grid. A customer may have thousands of orders: the rows stay in the
+// record set and each cell's text is made when the view asks for it.
+class HistoryModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRows(RecordSetPtr rows)
+    {
+        beginResetModel();
+        mRows = std::move(rows);
+        static const char* const names[kColumns] = {"ID", "CreateDate", "TotalAmount", "TotalMoney", "ContainerBalance",
+                                                    "MoneyBalance", "SenderID", "UserID"};
+        for (int c = 0; c < kColumns; ++c) mFields[c] = mRows ? mRows->fieldIndex(QLatin1String(names[c])) : -1;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !mRows ? 0 : mRows->RecordCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : kColumns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !mRows || !index.isValid()) return QVariant();
+        const int r = index.row(), f = mFields[index.column()];
+        switch (index.column()) {
+        case 1: return DateToText(mRows->valueAt(r, f).toDate());
+        case 2: case 4: return Currency::fromVariant(mRows->valueAt(r, f)).toString();
+        case 3: case 5: return currencyText(Currency::fromVariant(mRows->valueAt(r, f)));
+        default: return mRows->textAt(r, f);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const captions[kColumns] = {"单据编号", "购水日期", "总数量", "总金额",
+                                                       "欠瓶总额", "欠钱总额", "送水工编号", "操作员编号"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+            return QString::fromUtf8(captions[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    static constexpr int kColumns = 8;
+    RecordSetPtr mRows;
+    int mFields[kColumns] = {};
+};
 
 // Focus moving to another control leaves a box; a message box, a picker or a context menu opening over
 // the form does not, and must not run the box's leave handler a second time.
@@ -296,13 +342,10 @@ void frmSale::buildControls()
     g->addWidget(cmbStation, 10, 5);
 
     // History grid.
-    dbgHistory = named(new QTableWidget(historyPage), "dbgHistory");
+    dbgHistory = named(new QTableView(historyPage), "dbgHistory");
+    dbgHistory->setModel(new HistoryModel(dbgHistory));
     dbgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgHistory->setColumnCount(8);
-    dbgHistory->setHorizontalHeaderLabels({QStringLiteral("单据编号"), QStringLiteral("购水日期"), QStringLiteral("总数量"),
-                                           QStringLiteral("总金额"), QStringLiteral("欠瓶总额"), QStringLiteral("欠钱总额"),
-                                           QStringLiteral("送水工编号"), QStringLiteral("操作员编号")});
     dbgHistory->verticalHeader()->hide();
     auto* hl = new QVBoxLayout(historyPage);
     hl->addWidget(dbgHistory);
@@ -556,7 +599,7 @@ void frmSale::setStation(qint64 id)
 
 void frmSale::clearHistory()
 {
-    dbgHistory->setRowCount(0);
+    static_cast<HistoryModel*>(dbgHistory->model())->setRows(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -685,32 +728,7 @@ bool frmSale::GetCustomerInfo(int mGetType)
         critical(QStringLiteral("查找客户信息时出现错误！"));
         return false;
     }
-    // A customer may have thousands of orders: the columns are looked up once, and the items go in without a
-    // change signal each (the view is told of the rows by setRowCount and repaints once at the end).
-    const int count = rows->RecordCount();
-    const int fields[8] = {rows->fieldIndex(QStringLiteral("ID")),           rows->fieldIndex(QStringLiteral("CreateDate")),
-                           rows->fieldIndex(QStringLiteral("TotalAmount")),  rows->fieldIndex(QStringLiteral("TotalMoney")),
-                           rows->fieldIndex(QStringLiteral("ContainerBalance")),
-                           rows->fieldIndex(QStringLiteral("MoneyBalance")), rows->fieldIndex(QStringLiteral("SenderID")),
-                           rows->fieldIndex(QStringLiteral("UserID"))};
-    auto amount = [&](int r, int c) { return Currency::fromVariant(rows->valueAt(r, fields[c])); };
-    dbgHistory->setRowCount(count);
-    dbgHistory->setUpdatesEnabled(false);
-    {
-        const QSignalBlocker quiet(dbgHistory->model());
-        for (int r = 0; r < count; ++r) {
-            const QString cells[8] = {rows->textAt(r, fields[0]),
-                                      DateToText(rows->valueAt(r, fields[1]).toDate()),
-                                      amount(r, 2).toString(),
-                                      currencyText(amount(r, 3)),
-                                      amount(r, 4).toString(),
-                                      currencyText(amount(r, 5)),
-                                      rows->textAt(r, fields[6]),
-                                      rows->textAt(r, fields[7])};
-            for (int c = 0; c < 8; ++c) dbgHistory->setItem(r, c, new QTableWidgetItem(cells[c]));
-        }
-    }
-    dbgHistory->setUpdatesEnabled(true);
+    static_cast<HistoryModel*>(dbgHistory->model())->setRows(rows);
     return true;
 }
 

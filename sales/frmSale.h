@@ -14,7 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class RecordSet;
 
 // The address list under the sale form's address box. It shows the Address column of the last search's
@@ -94,7 +94,7 @@ public:
     QLineEdit* txtTransferFee = nullptr;
     QComboBox* cmbStation = nullptr;
     QLabel* lblStation = nullptr;
-    QTableWidget* dbgHistory = nullptr;
+    QTableView* dbgHistory = nullptr;   // the customer's orders, one row each (texts made as rows are shown)
     QPushButton* btnPrintSetup = nullptr;
     QPushButton* btnReset = nullptr;
     QPushButton* btnPreview = nullptr;

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -41,6 +42,11 @@ frmSale* newForm(int mode = 1, long id = 0)
     f->mActionType = mode;
     f->mCurID = id;
     return f;
+}
+
+QString historyCell(frmSale* f, int row, int col)
+{
+    return f->dbgHistory->model()->index(row, col).data().toString();
 }
 
 void fillLine(frmSale* f, int row, qint64 product, const QString& quantity = QString(), const QString& price = QString())
@@ -188,7 +194,7 @@ void tst_sale_form::newOrderNumbersAndReset()
         QCOMPARE(b->text(), QStringLiteral("0"));
     QCOMPARE(f->txtDetail->toPlainText(), QString());
     QCOMPARE(f->detailCell(0, 0), QString());
-    QCOMPARE(f->dbgHistory->rowCount(), 0);
+    QCOMPARE(f->dbgHistory->model()->rowCount(), 0);
     QCOMPARE(f->cmbSender->currentIndex(), 1);
     QCOMPARE(f->txtTransferFee->text(), QStringLiteral("6"));
     QVERIFY(!f->btnSave->isEnabled());
@@ -421,8 +427,8 @@ void tst_sale_form::lookups()
     QCOMPARE(f->txtHistoryContainerBalance->text(), QStringLiteral("2"));
     QCOMPARE(f->txtHistoryMoneyBalance->text(), QStringLiteral("15"));
     QCOMPARE(f->txtHistoryTimes->text(), QStringLiteral("1"));
-    QCOMPARE(f->dbgHistory->rowCount(), 1);
-    QCOMPARE(f->dbgHistory->item(0, 3)->text(), QStringLiteral("￥25.00"));
+    QCOMPARE(f->dbgHistory->model()->rowCount(), 1);
+    QCOMPARE(historyCell(f, 0, 3), QStringLiteral("￥25.00"));
     QVERIFY(MsgBox::recorded().empty());
 
     // By account: a disabled customer is not found.
@@ -440,7 +446,7 @@ void tst_sale_form::lookups()
     QCOMPARE(f->txtCustAccount->text(), QStringLiteral("301"));
     QCOMPARE(f->txtHistoryTimes->text(), QStringLiteral("0"));
     QCOMPARE(f->txtHistoryMoney->text(), QStringLiteral("0"));
-    QCOMPARE(f->dbgHistory->rowCount(), 0);
+    QCOMPARE(f->dbgHistory->model()->rowCount(), 0);
 
     // By telephone: several open the picker; a pick fills that customer, a cancel returns false.
     Modal::setHandler([&](QWidget* w) {
@@ -478,8 +484,8 @@ void tst_sale_form::lookups()
 
 // After a customer was shown, a telephone that finds nobody must not leave that customer's address behind:
 // saving would attach the order to the earlier customer and overwrite its telephone.
-// The history grid lists every order of the customer in key order with every cell, replaces an earlier
-// customer's rows, and shows them on screen.
+// The history grid lists every order of the customer in key order with every cell, and replaces an earlier
+// customer's rows.
 void tst_sale_form::historyGrid()
 {
     DORVEX_USE_DB(Engine::SQLite);
@@ -492,7 +498,7 @@ void tst_sale_form::historyGrid()
                                {customer, F.sender, amount, QString::fromLatin1(money), container,
                                 QString::fromLatin1(inMoney), inContainer, day})));
     };
-    for (int i = 0; i < 3; ++i) order(other, 1, "9.9", "9.9", 1, 1);
+    for (int i = 0; i < 2; ++i) order(other, 1, "9.9", "9.9", 1, 1);
     order(F.custA, 2, "25", "10", 2, 0);
     order(F.custA, 3, "37.5", "40", 3, 3);
     order(F.custA, 1, "0.15", "0", 1, 2);
@@ -501,7 +507,7 @@ void tst_sale_form::historyGrid()
     f->show();
     f->txtCustAccount->setText(QStringLiteral("103"));
     QVERIFY(f->GetCustomerInfo(0));
-    QCOMPARE(f->dbgHistory->rowCount(), 3);
+    QCOMPARE(f->dbgHistory->model()->rowCount(), 2);
 
     f->txtCustAccount->setText(QStringLiteral("101"));
     QVERIFY(f->GetCustomerInfo(0));
@@ -513,17 +519,17 @@ void tst_sale_form::historyGrid()
         {QString(), date, "3", "￥37.50", "0", "-￥2.50", sender, "1"},
         {QString(), date, "1", "￥0.15", "-1", "￥0.15", sender, "1"},
     };
-    QCOMPARE(f->dbgHistory->rowCount(), 3);
+    QCOMPARE(f->dbgHistory->model()->rowCount(), 3);
     for (int r = 0; r < 3; ++r, ids->MoveNext()) {
         QStringList cells;
-        for (int c = 0; c < 8; ++c) cells << (f->dbgHistory->item(r, c) ? f->dbgHistory->item(r, c)->text() : QStringLiteral("<none>"));
+        for (int c = 0; c < 8; ++c) cells << historyCell(f, r, c);
         QStringList want = expected[r];
         want[0] = ids->text(QStringLiteral("ID"));
         QCOMPARE(cells, want);
     }
-    // The view knows the rows and paints again.
-    QVERIFY(f->dbgHistory->updatesEnabled());
+    // The view knows the rows, under the grid's captions.
     QCOMPARE(f->dbgHistory->verticalHeader()->count(), 3);
+    QCOMPARE(f->dbgHistory->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("欠钱总额"));
     QVERIFY(MsgBox::recorded().empty());
 }
 
