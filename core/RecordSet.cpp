@@ -62,10 +62,12 @@ namespace RecordStorage {
 namespace {
 
 // Blocks are cut from 2 MiB areas that the system may back with huge pages: filling a large result then takes
-// one page fault per area instead of one per 4 KiB page. An area goes back when no block of it is in use; a
-// few empty areas are kept for the next result.
+// one page fault per area instead of one per 4 KiB page. An area with no block in use is kept for the next
+// result: the first few as they are, more (up to a limit) given to the system to take back when it needs the
+// memory, which spares the next large result the clearing of fresh pages as long as the system does not.
 constexpr size_t kAreaBytes = size_t(2) << 20;
 constexpr size_t kSpareAreas = 16;
+constexpr size_t kMaxSpareAreas = 256;
 
 int classOf(size_t bytes)
 {
@@ -157,8 +159,12 @@ private:
                        list.end());
         char* base = a.base;
         mAreas.erase(lo);
-        if (mSpare.size() < kSpareAreas) mSpare.push_back(base);
-        else ::munmap(base, kAreaBytes);
+        if (mSpare.size() >= kMaxSpareAreas) {
+            ::munmap(base, kAreaBytes);
+            return;
+        }
+        if (mSpare.size() >= kSpareAreas) ::madvise(base, kAreaBytes, MADV_FREE);
+        mSpare.push_back(base);
     }
 
     std::mutex mMutex;
@@ -281,6 +287,66 @@ void RecordColumn::pushDateTime(const QDateTime& v)
     if (fits(Kind::DateTime)) mInts.push_back(wallClockMs(v));
     else mVars.emplace_back(v);
     mNull.push_back(false);
+}
+
+void RecordColumn::pushMoment(const IsoMoment& m, bool dateOnly)
+{
+    const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
+    if (Q_LIKELY(mKind == k) || (mKind == Kind::Empty && fits(k))) {
+        mInts.push_back(k == Kind::Date ? m.julianDay : m.julianDay * MsPerDay + m.msecs);
+        mNull.push_back(false);
+        return;
+    }
+    const QDate d = QDate::fromJulianDay(m.julianDay);
+    if (k == Kind::Date) pushDate(d);
+    else pushDateTime(d, QTime::fromMSecsSinceStartOfDay(m.msecs));
+}
+
+namespace {
+
+// count digits at s as a number; -1 when one is not a digit.
+inline int isoDigits(const char* s, int count)
+{
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+        const unsigned c = unsigned(static_cast<unsigned char>(s[k])) - '0';
+        if (c > 9) return -1;
+        v = v * 10 + int(c);
+    }
+    return v;
+}
+
+}  // namespace
+
+bool ParseIsoMoment(const char* s, int len, IsoMoment* out)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-') return false;
+    if (len >= 13 && std::memcmp(s + len - 3, " BC", 3) == 0) return false;   // before the common era
+    const int y = isoDigits(s, 4), m = isoDigits(s + 5, 2), d = isoDigits(s + 8, 2);
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;   // the calendar has no year 0
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    const int a = (14 - m) / 12;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const int mm = m + 12 * a - 3;
+    out->julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    out->msecs = 0;
+    out->hasTime = false;
+    if (len == 10) return true;
+    if (s[10] != ' ' && s[10] != 'T') return false;   // a wider year
+    if (len < 19 || s[13] != ':' || s[16] != ':') return true;
+    const int h = isoDigits(s + 11, 2), mi = isoDigits(s + 14, 2), se = isoDigits(s + 17, 2);
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return true;
+    int ms = 0;
+    if (len > 19 && s[19] == '.') {
+        int scale = 100;
+        for (int i = 20; i < len && scale > 0 && unsigned(static_cast<unsigned char>(s[i]) - '0') <= 9; ++i, scale /= 10)
+            ms += (s[i] - '0') * scale;
+    }
+    out->msecs = ((h * 60 + mi) * 60 + se) * 1000 + ms;
+    out->hasTime = true;
+    return true;
 }
 
 void RecordColumn::pushDateTime(const QDate& date, const QTime& time)

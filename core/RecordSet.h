@@ -11,8 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class Connection;
@@ -38,22 +42,46 @@ struct PoolAllocator {
 
 // Growable array in fixed chunks: appending never moves what is stored, so filling a large result costs
 // no copies, and the memory of a finished result is its size (only the first chunk grows as a vector does).
+// Appending writes through a cursor into the current chunk.
 template <typename T>
 class ChunkedVector {
+    static_assert(std::is_trivially_copyable_v<T>, "values are copied as bytes");
+
 public:
     static constexpr int Shift = 12;
     static constexpr size_t Chunk = size_t(1) << Shift;
+
+    ChunkedVector() = default;
+    ChunkedVector(const ChunkedVector& o)
+    {
+        for (size_t i = 0; i < o.mSize; ++i) push_back(o[i]);
+    }
+    ChunkedVector(ChunkedVector&& o) noexcept { take(o); }
+    ChunkedVector& operator=(const ChunkedVector& o)
+    {
+        if (this != &o) {
+            clear();
+            for (size_t i = 0; i < o.mSize; ++i) push_back(o[i]);
+        }
+        return *this;
+    }
+    ChunkedVector& operator=(ChunkedVector&& o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            take(o);
+        }
+        return *this;
+    }
+    ~ChunkedVector() { clear(); }
 
     size_t size() const { return mSize; }
     const T& operator[](size_t i) const { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     T& operator[](size_t i) { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     void push_back(const T& v)
     {
-        if (mChunks.empty() || mChunks.back().size() == Chunk) {
-            mChunks.emplace_back();
-            if (mChunks.size() > 1) mChunks.back().reserve(Chunk);
-        }
-        mChunks.back().push_back(v);
+        if (Q_UNLIKELY(mCur == mEnd)) grow();
+        *mCur++ = v;
         ++mSize;
     }
     void resize(size_t n, const T& v = T())
@@ -61,22 +89,72 @@ public:
         while (mSize < n) push_back(v);
     }
     void assign(size_t n, const T& v) { clear(); resize(n, v); }
-    void clear() { decltype(mChunks)().swap(mChunks); mSize = 0; }
+    void clear()
+    {
+        for (size_t i = 0; i < mChunks.size(); ++i) release(mChunks[i], capacityOf(i));
+        decltype(mChunks)().swap(mChunks);
+        mCur = mEnd = nullptr;
+        mSize = 0;
+        mFirstCapacity = 0;
+    }
+    // A single chunk gives back what it does not use.
     void squeeze()
     {
-        if (!mChunks.empty()) mChunks.back().shrink_to_fit();
+        if (mChunks.size() == 1 && mSize < mFirstCapacity) resizeFirst(mSize);
         mChunks.shrink_to_fit();
     }
     size_t memoryBytes() const
     {
-        size_t b = mChunks.capacity() * sizeof(typename decltype(mChunks)::value_type);
-        for (const auto& c : mChunks) b += c.capacity() * sizeof(T);
+        size_t b = mChunks.capacity() * sizeof(T*);
+        for (size_t i = 0; i < mChunks.size(); ++i) b += capacityOf(i) * sizeof(T);
         return b;
     }
 
 private:
-    std::vector<std::vector<T, PoolAllocator<T>>> mChunks;
+    void take(ChunkedVector& o)
+    {
+        mChunks.swap(o.mChunks);
+        mCur = std::exchange(o.mCur, nullptr);
+        mEnd = std::exchange(o.mEnd, nullptr);
+        mSize = std::exchange(o.mSize, 0);
+        mFirstCapacity = std::exchange(o.mFirstCapacity, 0);
+    }
+    size_t capacityOf(size_t chunk) const { return chunk == 0 ? mFirstCapacity : Chunk; }
+    static T* allocate(size_t n) { return static_cast<T*>(RecordStorage::allocate(n * sizeof(T))); }
+    static void release(T* p, size_t n)
+    {
+        if (p) RecordStorage::release(p, n * sizeof(T));
+    }
+    void resizeFirst(size_t n)
+    {
+        T* p = n ? allocate(n) : nullptr;
+        if (mSize) std::memcpy(p, mChunks[0], mSize * sizeof(T));
+        release(mChunks[0], mFirstCapacity);
+        mChunks[0] = p;
+        mFirstCapacity = n;
+        mCur = p + mSize;
+        mEnd = p + n;
+    }
+    void grow()
+    {
+        if (mChunks.empty()) {
+            mChunks.push_back(nullptr);
+            resizeFirst(16);
+        } else if (mChunks.size() == 1 && mFirstCapacity < Chunk) {
+            resizeFirst(std::min(Chunk, std::max<size_t>(16, mFirstCapacity * 2)));
+        } else {
+            T* p = allocate(Chunk);
+            mChunks.push_back(p);
+            mCur = p;
+            mEnd = p + Chunk;
+        }
+    }
+
+    std::vector<T*> mChunks;
+    T* mCur = nullptr;
+    T* mEnd = nullptr;
     size_t mSize = 0;
+    size_t mFirstCapacity = 0;
 };
 
 // The characters of a text column: blocks of 32768 UTF-16 units; a text never straddles two blocks.
@@ -116,6 +194,16 @@ public:
 private:
     std::vector<std::vector<char16_t, PoolAllocator<char16_t>>> mBlocks;
 };
+
+// A date or a moment as the engines write it: "yyyy-MM-dd", then optionally " HH:mm:ss" (or "T"), optionally
+// ".fff..." (milliseconds kept), and whatever follows (a time zone) left aside.
+struct IsoMoment {
+    qint64 julianDay = 0;
+    int msecs = 0;       // of the day
+    bool hasTime = false;
+};
+// False when the text is not such a date (or names no day of the calendar).
+bool ParseIsoMoment(const char* s, int len, IsoMoment* out);
 
 // One column of a result. The first non-null value fixes the storage kind; integers widen to doubles,
 // any other mix falls back to QVariant storage.
@@ -164,6 +252,8 @@ public:
     void pushDateTime(const QDate& date, const QTime& time);
     void push(const QVariant& v);         // any of the above by the variant's type
     void pushUtf8(const char* s, int len); // text in UTF-8 (the engines' own buffers)
+    // A parsed date (as a date when dateOnly and it has no time) or moment.
+    void pushMoment(const IsoMoment& m, bool dateOnly);
     void pushText(const char16_t* s, int len);
     void reserve(int n);
     void squeeze();                       // gives back unused capacity once the column is filled

@@ -100,6 +100,8 @@ private slots:
     void baseTable_data();
     void baseTable();
     void columnStorage();
+    void isoMoments_data();
+    void isoMoments();
     void utf8Texts_data();
     void utf8Texts();
     void storageAreasReused();
@@ -661,6 +663,44 @@ void tst_database::utf8Texts_data()
     QTest::newRow("256 bytes") << QByteArray("水").repeated(85) + QByteArray("x");
     QTest::newRow("long") << QByteArray("水").repeated(400);
     QTest::newRow("empty") << QByteArray("");
+}
+
+void tst_database::isoMoments_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QDateTime>("moment");   // invalid: not a date
+    QTest::addColumn<bool>("hasTime");
+    QTest::newRow("date") << QByteArray("2026-12-13") << QDateTime(QDate(2026, 12, 13), QTime(0, 0)) << false;
+    QTest::newRow("leap day") << QByteArray("2024-02-29") << QDateTime(QDate(2024, 2, 29), QTime(0, 0)) << false;
+    QTest::newRow("no leap day") << QByteArray("2100-02-29") << QDateTime() << false;
+    QTest::newRow("month 13") << QByteArray("2026-13-01") << QDateTime() << false;
+    QTest::newRow("year 0") << QByteArray("0000-01-01") << QDateTime() << false;
+    QTest::newRow("early") << QByteArray("1601-03-01") << QDateTime(QDate(1601, 3, 1), QTime(0, 0)) << false;
+    QTest::newRow("moment") << QByteArray("2026-03-29 02:30:15")
+                            << QDateTime(QDate(2026, 3, 29), QTime(2, 30, 15)) << true;
+    QTest::newRow("fraction, zone") << QByteArray("1999-12-31T23:59:59.123456+08")
+                                    << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 123)) << true;
+    QTest::newRow("bad time") << QByteArray("2026-01-02 25:00:00")
+                              << QDateTime(QDate(2026, 1, 2), QTime(0, 0)) << false;
+    QTest::newRow("BC") << QByteArray("2026-01-02 BC") << QDateTime() << false;
+    QTest::newRow("text") << QByteArray("infinity") << QDateTime() << false;
+}
+
+// Dates and moments in the engines' text, read without building dates on the way.
+void tst_database::isoMoments()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QDateTime, moment);
+    QFETCH(bool, hasTime);
+    IsoMoment m;
+    QCOMPARE(ParseIsoMoment(text.constData(), int(text.size()), &m), moment.isValid());
+    if (!moment.isValid()) return;
+    QCOMPARE(m.hasTime, hasTime);
+    QCOMPARE(m.julianDay, moment.date().toJulianDay());
+    QCOMPARE(m.msecs, moment.time().msecsSinceStartOfDay());
+    RecordColumn c("D");
+    c.pushMoment(m, true);
+    QCOMPARE(c.at(0), hasTime ? QVariant(moment) : QVariant(moment.date()));
 }
 
 // Texts in UTF-8, as the engines give them, read back as Qt decodes them.

@@ -168,18 +168,6 @@ bool parseDouble(const char* s, int len, double* out)
     return r.ec == std::errc() && r.ptr == s + len;
 }
 
-// "yyyy-mm-dd" at the start of s.
-bool parseDate(const char* s, int len, QDate* out)
-{
-    int y = 0, m = 0, d = 0;
-    if (len < 10 || s[4] != '-' || s[7] != '-' || !digits(s, 4, &y) || !digits(s + 5, 2, &m) ||
-        !digits(s + 8, 2, &d))
-        return false;
-    if (len > 10 && s[10] != ' ' && s[10] != 'T') return false;   // " BC" or a wider year
-    *out = QDate(y, m, d);
-    return out->isValid();
-}
-
 // "hh:mm:ss[.ffffff]" at the start of s (a zone after it is left: the column keeps the wall clock).
 bool parseTime(const char* s, int len, QTime* out)
 {
@@ -256,15 +244,10 @@ private:
             if (parseDouble(s, len, &v)) return out.pushDouble(v);
             break;
         }
-        case Kind::Date: {
-            QDate d;
-            if (parseDate(s, len, &d)) return out.pushDate(d);
-            break;
-        }
+        case Kind::Date:
         case Kind::DateTime: {
-            QDate d;
-            QTime t;
-            if (len >= 19 && parseDate(s, len, &d) && parseTime(s + 11, len - 11, &t)) return out.pushDateTime(d, t);
+            IsoMoment m;
+            if (ParseIsoMoment(s, len, &m)) return out.pushMoment(m, kind == Kind::Date);
             break;
         }
         case Kind::Time: {

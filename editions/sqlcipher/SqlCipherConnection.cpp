@@ -51,39 +51,6 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     return bindText(st, i, v.toString());
 }
 
-// Parses the fixed ISO forms "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss[.zzz]" without allocating.
-int digits(const unsigned char* s, int from, int count)
-{
-    int v = 0;
-    for (int k = from; k < from + count; ++k) {
-        const unsigned c = s[k] - '0';
-        if (c > 9) return -1;
-        v = v * 10 + int(c);
-    }
-    return v;
-}
-
-bool parseIsoDate(const unsigned char* s, int len, QDate* out)
-{
-    if (len < 10 || s[4] != '-' || s[7] != '-') return false;
-    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-    if (y < 0 || m < 0 || d < 0) return false;
-    *out = QDate(y, m, d);
-    return out->isValid();
-}
-
-bool parseIsoTime(const unsigned char* s, int len, QTime* out)
-{
-    // s points after the date: " HH:mm:ss" or "THH:mm:ss", optional ".zzz"
-    if (len < 9 || (s[0] != ' ' && s[0] != 'T') || s[3] != ':' || s[6] != ':') return false;
-    const int h = digits(s, 1, 2), mi = digits(s, 4, 2), se = digits(s, 7, 2);
-    if (h < 0 || mi < 0 || se < 0) return false;
-    int ms = 0;
-    if (len >= 13 && s[9] == '.') ms = digits(s, 10, 3);
-    *out = QTime(h, mi, se, ms < 0 ? 0 : ms);
-    return out->isValid();
-}
-
 enum class DeclKind { Plain, Date, DateTime, Decimal };
 
 DeclKind declKind(const char* decl)
@@ -284,14 +251,10 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
             case DeclKind::Date:
             case DeclKind::DateTime:
                 if (type == SQLITE_TEXT) {
-                    const unsigned char* t = sqlite3_column_text(s.st, i);
-                    const int len = sqlite3_column_bytes(s.st, i);
-                    QDate d;
-                    if (parseIsoDate(t, len, &d)) {
-                        QTime tm;
-                        const bool hasTime = parseIsoTime(t + 10, len - 10, &tm);
-                        if (kinds[size_t(i)] == DeclKind::Date && !hasTime) col.pushDate(d);
-                        else col.pushDateTime(d, hasTime ? tm : QTime(0, 0));
+                    IsoMoment m;
+                    if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_column_text(s.st, i)),
+                                       sqlite3_column_bytes(s.st, i), &m)) {
+                        col.pushMoment(m, kinds[size_t(i)] == DeclKind::Date);
                         continue;
                     }
                 }
