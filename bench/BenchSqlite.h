@@ -176,15 +176,19 @@ inline int bind(sqlite3_stmt* st, const Sql& sql)
     return i - 1;
 }
 
-// The bare engine loop: the same statement and values, every cell of every row read. Milliseconds.
-inline double bareLoop(const Sql& sql)
+// The bare engine loop: the same statement and values, every cell of every row read (on db, by default the
+// benchmark's connection). Milliseconds.
+inline double bareLoop(const Sql& sql, sqlite3* db = nullptr)
 {
-    printPlan(sql);
+    if (!db) {
+        printPlan(sql);
+        db = handle();
+    }
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.text().toUtf8();
-    if (sqlite3_prepare_v2(handle(), text.constData(), text.size(), &st, nullptr) != SQLITE_OK) return -1;
+    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK) return -1;
     bind(st, sql);
     qint64 sink = 0;
     const int cols = sqlite3_column_count(st);
@@ -203,12 +207,12 @@ inline double bareLoop(const Sql& sql)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Every recorded query as a bare loop, one after the other. Milliseconds.
-inline double replay(const std::vector<Sql>& queries)
+// Every recorded statement as a bare loop, one after the other. Milliseconds.
+inline double replay(const std::vector<Sql>& queries, sqlite3* db = nullptr)
 {
     double ms = 0;
     for (const Sql& q : queries) {
-        const double one = bareLoop(q);
+        const double one = bareLoop(q, db);
         if (one < 0) return -1;
         ms += one;
     }

@@ -14,6 +14,7 @@ public:
     {
         ++statements;
         ++writes;
+        if (recorded && recordWrites) recorded->push_back(sql);
         return mInner->execute(sql, error, rows);
     }
     std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override
@@ -26,6 +27,7 @@ public:
     {
         ++statements;
         ++writes;
+        if (recorded && recordWrites) recorded->push_back(sql);
         return mInner->insert(sql, error);
     }
     sqlite3* handle() const { return mInner->handle(); }
@@ -33,6 +35,7 @@ public:
     int statements = 0;
     int writes = 0;
     std::vector<Sql>* recorded = nullptr;   // the queries run, while set
+    bool recordWrites = false;              // the writing statements too
 
 protected:
     bool beginTransaction() override { return mInner->BeginTrans(); }

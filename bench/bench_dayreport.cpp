@@ -4,8 +4,8 @@
 // operator meets them: the file is written beforehand by a separate process and never analysed.
 //  - the day report: its first run cold (the file's pages dropped from the system's cache, the connection
 //    opened again) beside the warm median, each beside a bare sqlite3_step loop over the same statements;
-//  - the closing of the open orders on a copy of the file, beside its statements run bare on another copy, both
-//    copies' pages dropped from the cache.
+//  - the closing of the open orders on a copy of the file, beside the statements it sent, run bare in one
+//    transaction on another copy; both copies' pages dropped from the cache.
 // Run: cmake -DDORVEX_BENCH=ON, build bench_dayreport, then ./bench/bench_dayreport
 // (BENCH_DAYREPORT_DB names a file to keep the written database in and reuse).
 #include "SqlCipherConnection.h"
@@ -113,16 +113,6 @@ bool populate(sqlite3* db)
     return exec(db, "COMMIT");
 }
 
-sqlite3* openRaw(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const QByteArray key = TestDb::sqlitePassword().toUtf8();
-    sqlite3_key(db, key.constData(), key.size());
-    exec(db, "PRAGMA cipher_page_size = 4096");
-    return db;
-}
-
 long peakKb()
 {
     rusage u{};
@@ -130,40 +120,21 @@ long peakKb()
     return u.ru_maxrss;
 }
 
-// The closing's statements with nothing of the program around them.
-double bareClosing(const QString& path)
+// The closing's statements, as the program sent them, with nothing of the program around them: one
+// transaction on a file of its own. Milliseconds.
+double bareClosing(const QString& path, const std::vector<Sql>& statements)
 {
-    sqlite3* db = openRaw(path);
+    DbError e;
+    std::unique_ptr<SqlCipherConnection> file = SqlCipherConnection::open(path, TestDb::sqlitePassword(), &e);
+    if (!file) return -1;
+    sqlite3* db = file->handle();   // opened with the program's settings (page size, cache)
     QElapsedTimer t;
     t.start();
-    const QByteArray cutText = "'" + QDate::currentDate().toString(Qt::ISODate).toUtf8() + "'";
-    const char* const cut = cutText.constData();
-    const QString u = QStringLiteral(" FinishFlag='0' AND (TotalAmount-OutAmount)>0 AND CreateDate<=") + cut;
-    const QString s = QStringLiteral(" FinishFlag='0' AND (TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0 "
-                                     "AND CreateDate<=") + cut;
     exec(db, "BEGIN");
-    sqlite3_stmt* last = nullptr;
-    sqlite3_prepare_v2(db, "SELECT max(ID) FROM Store", -1, &last, nullptr);
-    sqlite3_step(last);
-    const qint64 lastStore = sqlite3_column_int64(last, 0);
-    sqlite3_finalize(last);
-    exec(db, ("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE" + u + ")").toUtf8().constData());
-    exec(db, ("DELETE FROM Sale WHERE" + u).toUtf8().constData());
-    exec(db, ("INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail,UserID,HandInput,Direction,FinishFlag,"
-              "StationID) SELECT CAST(ID AS VARCHAR(20)),CreateDate,TotalAmount,TotalMoney,'x',1,'0','1','1',StationID "
-              "FROM Sale WHERE" + s + " ORDER BY ID").toUtf8().constData());
-    const QString sale = QStringLiteral(" Sale.FinishFlag='0' AND (Sale.TotalMoney-Sale.InMoney)=0 AND "
-                                        "(Sale.TotalContainer-Sale.InContainer)=0 AND Sale.CreateDate<=") + cut;
-    exec(db, ("INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) SELECT Store.ID,Sale_Detail.ProductID,"
-              "Sale_Detail.Price,Sale_Detail.MyAmount,Sale_Detail.MyMoney FROM Store, Sale, Sale_Detail WHERE "
-              "Store.ID>" + QString::number(lastStore) + " AND Store.HandInput='0' AND Sale.ID=CAST(Store.PaperID AS "
-              "INTEGER) AND Sale_Detail.SaleID=Sale.ID AND Sale_Detail.IsContainer<>'1' AND" + sale).toUtf8().constData());
-    exec(db, ("UPDATE Sale SET FinishFlag='1' WHERE" + s).toUtf8().constData());
-    exec(db, "UPDATE Store SET FinishFlag='1' WHERE FinishFlag<>'1'");
+    const double ms = BenchSqlite::replay(statements, db);
     exec(db, "COMMIT");
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    return ms;
+    const double total = t.nsecsElapsed() / 1e6;
+    return ms < 0 ? -1 : total;
 }
 
 }  // namespace
@@ -196,8 +167,13 @@ int main(int argc, char** argv)
     BenchSqlite::dropCache(copy1);
     BenchSqlite::dropCache(copy2);
     DbError e;
-    gConnection = SqlCipherConnection::open(copy1, TestDb::sqlitePassword(), &e);
-    if (!gConnection) return 1;
+    std::unique_ptr<SqlCipherConnection> closingFile = SqlCipherConnection::open(copy1, TestDb::sqlitePassword(), &e);
+    if (!closingFile) return 1;
+    auto counting = std::make_unique<CountingConnection>(std::move(closingFile));
+    std::vector<Sql> statements;
+    counting->recorded = &statements;
+    counting->recordWrites = true;
+    gConnection = std::move(counting);
     Modal::setHandler([](QWidget* w) {
         if (auto* input = qobject_cast<QInputDialog*>(w)) {
             input->setTextValue(QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")));
@@ -213,9 +189,9 @@ int main(int argc, char** argv)
     const double closing = t.nsecsElapsed() / 1e6;
     const long grown = peakKb() - before;
     gConnection.reset();
-    const double bare = bareClosing(copy2);
+    const double bare = bareClosing(copy2, statements);
     BenchSqlite::printSummary();
     std::printf("closing (cold copy)  %8.1f ms, %d orders booked, peak memory grew %ld kB\n", closing, booked, grown);
-    std::printf("bare statements      %8.1f ms   ratio %.2f\n", bare, closing / bare);
+    std::printf("its %d statements bare %8.1f ms   ratio %.2f\n", int(statements.size()), bare, closing / bare);
     return 0;
 }
