@@ -5,6 +5,8 @@
 #endif
 #include <sqlcipher/sqlite3.h>
 
+#include "Connection.h"
+
 #include <QDate>
 #include <QFile>
 #include <QString>
@@ -170,6 +172,53 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
     }
     sqlite3_finalize(sale);
     sqlite3_finalize(line);
+    return ok;
+}
+
+// Copies every row of a table of the SQLite file db into the same table on a server's connection (explicit
+// keys included), many rows to a statement, every value bound: the network edition's data then matches the
+// standard edition's row for row.
+inline bool copyTable(sqlite3* db, Connection& to, const char* table)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, QByteArray("SELECT * FROM ").append(table).constData(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const int n = sqlite3_column_count(st);
+    QStringList names;
+    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+    const QString row = QLatin1Char('(') + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const int perStatement = std::max(1, 8000 / n);
+    QVariantList values;
+    int rows = 0;
+    bool ok = true;
+    auto flush = [&] {
+        if (rows == 0) return;
+        QString error;
+        const QString text = QStringLiteral("INSERT INTO %1(%2) VALUES ").arg(QLatin1String(table), names.join(QLatin1Char(','))) +
+                             QStringList(rows, row).join(QLatin1Char(','));
+        if (!to.execute(Sql(text, values), &error)) {
+            std::fprintf(stderr, "copying %s: %s\n", table, qPrintable(error));
+            ok = false;
+        }
+        values.clear();
+        rows = 0;
+    };
+    while (ok && sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: values << qint64(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: values << sqlite3_column_double(st, i); break;
+            case SQLITE_TEXT:
+                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                            sqlite3_column_bytes(st, i));
+                break;
+            default: values << QVariant(); break;
+            }
+        }
+        if (++rows == perStatement) flush();
+    }
+    flush();
+    sqlite3_finalize(st);
     return ok;
 }
 

@@ -4,7 +4,8 @@
 // pages dropped from the system's cache, the connection opened again) beside the warm median, each beside a
 // bare sqlite3_step loop over the same statements. The report window loads when it opens.
 // With PGHOST set (and psqlODBC registered as "SQL Server", as scripts/test.sh does) the same reports run on
-// PostgreSQL too, warm, beside the server's own execution time of the statement ("engine ms").
+// PostgreSQL too, on the same rows copied from the file, warm, beside the server's own execution time of the
+// statement ("engine ms").
 // Run: cmake -DDORVEX_BENCH=ON, build bench_report, ./bench/bench_report
 // (BENCH_REPORT_DB=<file> keeps the written file for the next run; BENCH_PLAN=1 prints the plans.)
 #include "ServerConnection.h"
@@ -54,15 +55,6 @@ bool populate(sqlite3* db)
     spec.senders = kSenders;
     return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
 }
-
-// The same orders on PostgreSQL, written by the server itself.
-const char* const kFillPostgres =
-    "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,InMoney,OutAmount,InContainer,"
-    "TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-    "SELECT 1 + (i * 7919) % 100000, 1 + (i * 31) % 20, 1, i % 4 + 1, (i % 4 + 1) * 12.5, i % 4 + 1, "
-    "CASE WHEN i % 5 = 0 THEN 0 ELSE (i % 4 + 1) * 12.5 END, i % 4 + 1, CASE WHEN i % 7 = 0 THEN 0 ELSE i % 4 + 1 END, "
-    "CASE WHEN i % 10 = 0 THEN 2 ELSE 0 END, '', CAST(? AS DATE) + CAST(i * 1461 / 1000000 AS INTEGER), "
-    "CASE WHEN i > 998000 THEN '0' ELSE '1' END, 1 FROM generate_series(CAST(0 AS BIGINT), 999999) AS g(i)";
 
 struct Case {
     const char* name;
@@ -184,12 +176,11 @@ int main(int argc, char** argv)
         if (pg) {
             gParked = std::move(pg);
             useEngine(true);
-            std::fprintf(stderr, "populating PostgreSQL...\n");
-            for (int s = 1; s <= kSenders; ++s)
-                ExecuteSQL(Sql("INSERT INTO Sender(Name,Phone,Price,Status) VALUES(?,'139',5,'1')",
-                               {QStringLiteral("送水员%1").arg(s)}));
-            ExecuteSQL(Sql(kFillPostgres, {firstDay()}));
+            std::fprintf(stderr, "copying the file's customers, delivery men and orders to PostgreSQL...\n");
             useEngine(false);
+            sqlite3* file = BenchSqlite::handle();
+            for (const char* table : {"Customer", "Sender", "Sale"})
+                if (!BenchData::copyTable(file, *gParked, table)) return 1;
             registerReports(true);
         }
     }
