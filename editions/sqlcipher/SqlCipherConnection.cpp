@@ -65,19 +65,19 @@ DeclKind declKind(const char* decl)
     return DeclKind::Plain;
 }
 
-void pushPlain(RecordColumn& col, sqlite3_stmt* st, int i, int type)
+void pushPlain(RecordColumn& col, sqlite3_value* v, int type)
 {
     switch (type) {
-    case SQLITE_INTEGER: col.pushInt(sqlite3_column_int64(st, i)); break;
-    case SQLITE_FLOAT: col.pushDouble(sqlite3_column_double(st, i)); break;
+    case SQLITE_INTEGER: col.pushInt(sqlite3_value_int64(v)); break;
+    case SQLITE_FLOAT: col.pushDouble(sqlite3_value_double(v)); break;
     case SQLITE_TEXT: {
-        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        col.pushUtf8(s, sqlite3_column_bytes(st, i));
+        const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        col.pushUtf8(s, sqlite3_value_bytes(v));
         break;
     }
     case SQLITE_BLOB: {
-        const void* b = sqlite3_column_blob(st, i);
-        col.push(QByteArray(static_cast<const char*>(b), sqlite3_column_bytes(st, i)));
+        const void* b = sqlite3_value_blob(v);
+        col.push(QByteArray(static_cast<const char*>(b), sqlite3_value_bytes(v)));
         break;
     }
     default: col.pushNull(); break;
@@ -232,11 +232,20 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
         table->addColumn(QString::fromUtf8(sqlite3_column_name(s.st, i)));
         kinds[size_t(i)] = declKind(sqlite3_column_decltype(s.st, i));
     }
+    // The rows are read with the connection's lock held throughout (it is taken again, recursively, by each
+    // call), as the engine asks of the values taken from a row with sqlite3_column_value: one call per value
+    // instead of one for its type and another for its content.
+    struct Lock {
+        explicit Lock(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+        ~Lock() { sqlite3_mutex_leave(mutex); }
+        sqlite3_mutex* mutex;
+    } lock(sqlite3_db_mutex(mDb));
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             RecordColumn& col = table->columns[size_t(i)];
-            const int type = sqlite3_column_type(s.st, i);
+            sqlite3_value* v = sqlite3_column_value(s.st, i);
+            const int type = sqlite3_value_type(v);
             if (type == SQLITE_NULL) {
                 col.pushNull();
                 continue;
@@ -244,7 +253,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
             switch (kinds[size_t(i)]) {
             case DeclKind::Decimal:
                 if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-                    col.pushDouble(sqlite3_column_double(s.st, i));
+                    col.pushDouble(sqlite3_value_double(v));
                     continue;
                 }
                 break;
@@ -252,8 +261,8 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
             case DeclKind::DateTime:
                 if (type == SQLITE_TEXT) {
                     IsoMoment m;
-                    if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_column_text(s.st, i)),
-                                       sqlite3_column_bytes(s.st, i), &m)) {
+                    if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
+                                       &m)) {
                         col.pushMoment(m, kinds[size_t(i)] == DeclKind::Date);
                         continue;
                     }
@@ -262,7 +271,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
             case DeclKind::Plain:
                 break;
             }
-            pushPlain(col, s.st, i, type);
+            pushPlain(col, v, type);
         }
     }
     if (rc != SQLITE_DONE) {
