@@ -94,7 +94,7 @@ private:
 };
 
 // What the order generator writes.
-struct OrderSpec {
+struct OrderPlan {
     int customers = 200000;
     int orders = 1000000;
     // Orders not yet booked (FinishFlag '0'): every order of the last openDays days (the business closes the
@@ -113,10 +113,10 @@ struct OrderSpec {
     std::function<bool(sqlite3_int64 id, const QByteArray& date, int quantity, int product, bool booked)> after;
 };
 
-// Writes spec.orders orders with skewed customers and dates spread over spec.days days. Of the open ones in
+// Writes plan.orders orders with skewed customers and dates spread over plan.days days. Of the open ones in
 // the last days three in four are settled and waiting for the closing, one in eight not delivered yet, the
 // rest owing money or bottles. Runs inside the caller's transaction.
-inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
+inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderPlan& plan)
 {
     sqlite3_stmt* sale = nullptr;
     sqlite3_stmt* line = nullptr;
@@ -125,16 +125,16 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
                            "VALUES(?,?,1,?,?,?,?,?,?,?,?,?,?,1)", -1, &sale, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
                        "VALUES(?,?,?,?,?,?)", -1, &line, nullptr);
-    CustomerSpread customer(spec.customers);
-    std::uniform_int_distribution<int> qty(1, 4), kind(0, 99), water(spec.firstWater, spec.lastWater);
-    const QDate start = spec.last.addDays(-(spec.days - 1));
+    CustomerSpread customer(plan.customers);
+    std::uniform_int_distribution<int> qty(1, 4), kind(0, 99), water(plan.firstWater, plan.lastWater);
+    const QDate start = plan.last.addDays(-(plan.days - 1));
     // The first order of the open week, and the spacing of the older open ones.
-    const int lastWeek = int(qint64(spec.days - spec.openDays) * spec.orders / spec.days);
-    const int olderOpen = qMax(0, spec.open - (spec.orders - lastWeek));
+    const int lastWeek = int(qint64(plan.days - plan.openDays) * plan.orders / plan.days);
+    const int olderOpen = qMax(0, plan.open - (plan.orders - lastWeek));
     const int step = olderOpen ? lastWeek / olderOpen : 0;
-    const QByteArray detail(spec.detail);
+    const QByteArray detail(plan.detail);
     bool ok = true;
-    for (int n = 0; n < spec.orders && ok; ++n) {
+    for (int n = 0; n < plan.orders && ok; ++n) {
         const bool week = n >= lastWeek;
         const bool older = !week && step && n % step == step / 2 && n / step < olderOpen;
         const bool isOpen = week || older;
@@ -142,9 +142,9 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
         const bool undelivered = week && k >= 75 && k < 87;
         const bool owesMoney = (week && k >= 87 && k < 94) || (older && n % 2);
         const bool owesBottles = (week && k >= 94) || (older && !(n % 2));
-        const QByteArray date = start.addDays(int(qint64(n) * spec.days / spec.orders)).toString(Qt::ISODate).toUtf8();
+        const QByteArray date = start.addDays(int(qint64(n) * plan.days / plan.orders)).toString(Qt::ISODate).toUtf8();
         sqlite3_bind_int(sale, 1, customer(rng));
-        sqlite3_bind_int(sale, 2, spec.senders ? n % (spec.senders + 1) : 1);
+        sqlite3_bind_int(sale, 2, plan.senders ? n % (plan.senders + 1) : 1);
         sqlite3_bind_int(sale, 3, q);
         sqlite3_bind_double(sale, 4, 12.5 * q);
         sqlite3_bind_int(sale, 5, q);
@@ -158,9 +158,9 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
         ok = sqlite3_step(sale) == SQLITE_DONE;
         sqlite3_reset(sale);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        for (int bottle = 0; spec.withLines && bottle < 2; ++bottle) {
+        for (int bottle = 0; plan.withLines && bottle < 2; ++bottle) {
             sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, bottle ? spec.bottleProduct : product);
+            sqlite3_bind_int(line, 2, bottle ? plan.bottleProduct : product);
             sqlite3_bind_double(line, 3, bottle ? 30 : 12.5);
             sqlite3_bind_int(line, 4, q);
             sqlite3_bind_double(line, 5, bottle ? 0 : 12.5 * q);
@@ -168,7 +168,7 @@ inline bool insertOrders(sqlite3* db, std::mt19937& rng, const OrderSpec& spec)
             sqlite3_step(line);
             sqlite3_reset(line);
         }
-        if (ok && spec.after) ok = spec.after(id, date, q, product, !isOpen);
+        if (ok && plan.after) ok = plan.after(id, date, q, product, !isOpen);
     }
     sqlite3_finalize(sale);
     sqlite3_finalize(line);

@@ -45,11 +45,11 @@ bool populate(sqlite3* db)
     exec(db, "INSERT INTO Sender(name,phone,detail) VALUES('送水员','1','')");
     exec(db, "INSERT INTO Product(name,unit,detail,price,IsContainer) VALUES('空桶','个','',30,'1')");
     exec(db, "INSERT INTO Product(name,unit,detail,price) VALUES('纯净水','桶','',12.5)");
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.withLines = true;
-    if (!BenchData::insertOrders(db, rng, spec)) return false;
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.withLines = true;
+    if (!BenchData::insertOrders(db, rng, plan)) return false;
     sqlite3_stmt* store = nullptr;
     sqlite3_stmt* sline = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail) "

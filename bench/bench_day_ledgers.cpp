@@ -55,12 +55,12 @@ bool populate(sqlite3* db)
         sqlite3_reset(sender);
     }
     sqlite3_finalize(sender);
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.open = kOpen;
-    spec.senders = kSenders;
-    if (!BenchData::insertOrders(db, rng, spec)) return false;
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.open = kOpen;
+    plan.senders = kSenders;
+    if (!BenchData::insertOrders(db, rng, plan)) return false;
     return exec(db, "COMMIT");
 }
 

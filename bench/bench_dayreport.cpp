@@ -64,17 +64,17 @@ bool populate(sqlite3* db)
                        -1, &store, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) VALUES(?,?,12.5,?,?)", -1,
                        &storeLine, nullptr);
-    BenchData::OrderSpec spec;
-    spec.customers = 200000;
-    spec.orders = kOrders;
-    spec.open = kOpen;
-    spec.days = kDays;
-    spec.senders = 20;
-    spec.withLines = true;
-    spec.firstWater = 2;
-    spec.lastWater = kProducts;
+    BenchData::OrderPlan plan;
+    plan.customers = 200000;
+    plan.orders = kOrders;
+    plan.open = kOpen;
+    plan.days = kDays;
+    plan.senders = 20;
+    plan.withLines = true;
+    plan.firstWater = 2;
+    plan.lastWater = kProducts;
     // The closing's issue document for each booked order.
-    spec.after = [&](sqlite3_int64 id, const QByteArray& date, int q, int product, bool booked) {
+    plan.after = [&](sqlite3_int64 id, const QByteArray& date, int q, int product, bool booked) {
         if (!booked) return true;
         const QByteArray paper = QByteArray::number(qint64(id));
         sqlite3_bind_text(store, 1, paper.constData(), paper.size(), SQLITE_TRANSIENT);
@@ -91,7 +91,7 @@ bool populate(sqlite3* db)
         sqlite3_reset(storeLine);
         return ok;
     };
-    if (!BenchData::insertOrders(db, rng, spec)) return false;
+    if (!BenchData::insertOrders(db, rng, plan)) return false;
     // Receipts, one a month for every product.
     const QDate first = QDate::currentDate().addDays(-(kDays - 1));
     for (QDate d = first; d <= QDate::currentDate(); d = d.addMonths(1)) {

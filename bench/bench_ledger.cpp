@@ -34,12 +34,12 @@ bool populate(sqlite3* db)
     std::mt19937 rng(5);
     exec(db, "BEGIN");
     if (!BenchData::insertCustomers(db, kCustomers)) return false;
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.open = kOpen;
-    spec.withLines = true;
-    if (!BenchData::insertOrders(db, rng, spec)) return false;
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.open = kOpen;
+    plan.withLines = true;
+    if (!BenchData::insertOrders(db, rng, plan)) return false;
     return exec(db, "COMMIT");
 }
 

@@ -48,12 +48,12 @@ bool populate(sqlite3* db)
     for (int s = 1; s <= kSenders; ++s)
         exec(db, QStringLiteral("INSERT INTO Sender(Name,Phone,Price,Status) VALUES('送水员%1','139',5,'1')")
                      .arg(s).toUtf8().constData());
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.days = kDays;
-    spec.senders = kSenders;
-    return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.days = kDays;
+    plan.senders = kSenders;
+    return BenchData::insertOrders(db, rng, plan) && exec(db, "COMMIT");
 }
 
 struct Case {

@@ -46,11 +46,11 @@ bool populate(sqlite3* db)
     exec(db, "INSERT INTO Product(name,unit,price,IsContainer,ContainerID,status) VALUES('矿泉水','桶',8,'0',0,'1')");
     exec(db, "INSERT INTO Sender(name,phone,price,status) VALUES('老王','139',5,'1')");
     if (!BenchData::insertCustomers(db, kCustomers, 50)) return false;
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.withLines = true;
-    return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.withLines = true;
+    return BenchData::insertOrders(db, rng, plan) && exec(db, "COMMIT");
 }
 
 qint64 productId(const char* name)

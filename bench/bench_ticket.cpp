@@ -41,12 +41,12 @@ bool populate(sqlite3* db)
     exec(db, "INSERT INTO Product(Name,Unit,Price,IsContainer,ContainerID,Status) VALUES('空桶','个',30,'1',0,'1')");
     exec(db, "INSERT INTO Product(Name,Unit,Price,IsContainer,ContainerID,Status) VALUES('纯净水','桶',12.5,'0',1,'1')");
     exec(db, "INSERT INTO Sender(Name,Phone,Price,Status) VALUES('老王','139',5,'1')");
-    BenchData::OrderSpec spec;
-    spec.customers = kCustomers;
-    spec.orders = kOrders;
-    spec.withLines = true;
-    spec.detail = "上午送";
-    return BenchData::insertOrders(db, rng, spec) && exec(db, "COMMIT");
+    BenchData::OrderPlan plan;
+    plan.customers = kCustomers;
+    plan.orders = kOrders;
+    plan.withLines = true;
+    plan.detail = "上午送";
+    return BenchData::insertOrders(db, rng, plan) && exec(db, "COMMIT");
 }
 
 long gOrder = 0;
