@@ -18,6 +18,7 @@
 #include "platform/MsgBox.h"
 
 #include "BenchData.h"
+#include "BenchSqlite.h"
 
 #include <sqlcipher/sqlite3.h>
 #ifdef DORVEX_HAVE_LIBPQ
@@ -30,8 +31,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,30 +66,6 @@ int openRecordset(const QString& sql)
     return rs ? rs->RecordCount() : -1;
 }
 
-// The bare sqlite3_step loop: every column read in its stored type.
-int bareSqlite(sqlite3* db, const QByteArray& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    const int n = sqlite3_column_count(st);
-    int rows = 0;
-    qint64 sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: sum += sqlite3_column_int64(st, i); break;
-            case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(st, i)); break;
-            case SQLITE_TEXT: sum += sqlite3_column_bytes(st, i) + sqlite3_column_text(st, i)[0]; break;
-            default: break;
-            }
-        }
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sum);
-    return rows;
-}
-
 std::unique_ptr<SqlCipherConnection> openSqlite(const QString& path)
 {
     DbError e;
@@ -118,15 +93,6 @@ int bareLibpq(PGconn* pg, const QByteArray& sql)
 // ---------------------------------------------------------------------------------------------------------
 // In a measuring process.
 
-void dropFromCache(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // One way of reading the result: open (cold: the file's pages dropped, a new connection), then run (the rows).
@@ -142,10 +108,10 @@ std::vector<Path> pathsOf(const QString& engine, const QString& where, const QSt
 {
     static std::unique_ptr<SqlCipherConnection> bareSqliteConnection;
     if (engine == QLatin1String("sqlite"))
-        return {{"program", [=] { dropFromCache(where); gConnection = openSqlite(where); },
+        return {{"program", [=] { BenchSqlite::dropCache(where); gConnection = openSqlite(where); },
                  [=] { return openRecordset(sql); }},
-                {"bare", [=] { dropFromCache(where); bareSqliteConnection = openSqlite(where); },
-                 [=] { return bareSqlite(bareSqliteConnection->handle(), sql.toUtf8()); }}};
+                {"bare", [=] { BenchSqlite::dropCache(where); bareSqliteConnection = openSqlite(where); },
+                 [=] { return BenchSqlite::bareLoop(Sql(sql), bareSqliteConnection->handle()) < 0 ? -1 : 0; }}};
     std::vector<Path> paths;
 #ifdef DORVEX_HAVE_LIBPQ
     static std::unique_ptr<Connection> viaOdbc;

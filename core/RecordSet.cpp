@@ -318,6 +318,21 @@ inline int isoDigits(const char* s, int count)
 
 }  // namespace
 
+bool ParseIsoTime(const char* s, int len, int* msecs)
+{
+    if (len < 8 || s[2] != ':' || s[5] != ':') return false;
+    const int h = isoDigits(s, 2), mi = isoDigits(s + 3, 2), se = isoDigits(s + 6, 2);
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
+    int ms = 0;
+    if (len > 8 && s[8] == '.') {
+        int scale = 100;
+        for (int i = 9; i < len && scale > 0 && unsigned(static_cast<unsigned char>(s[i]) - '0') <= 9; ++i, scale /= 10)
+            ms += (s[i] - '0') * scale;
+    }
+    *msecs = ((h * 60 + mi) * 60 + se) * 1000 + ms;
+    return true;
+}
+
 bool ParseIsoMoment(const char* s, int len, IsoMoment* out)
 {
     if (len < 10 || s[4] != '-' || s[7] != '-') return false;
@@ -335,17 +350,8 @@ bool ParseIsoMoment(const char* s, int len, IsoMoment* out)
     out->hasTime = false;
     if (len == 10) return true;
     if (s[10] != ' ' && s[10] != 'T') return false;   // a wider year
-    if (len < 19 || s[13] != ':' || s[16] != ':') return true;
-    const int h = isoDigits(s + 11, 2), mi = isoDigits(s + 14, 2), se = isoDigits(s + 17, 2);
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return true;
-    int ms = 0;
-    if (len > 19 && s[19] == '.') {
-        int scale = 100;
-        for (int i = 20; i < len && scale > 0 && unsigned(static_cast<unsigned char>(s[i]) - '0') <= 9; ++i, scale /= 10)
-            ms += (s[i] - '0') * scale;
-    }
-    out->msecs = ((h * 60 + mi) * 60 + se) * 1000 + ms;
-    out->hasTime = true;
+    out->hasTime = ParseIsoTime(s + 11, len - 11, &out->msecs);
+    if (!out->hasTime) out->msecs = 0;
     return true;
 }
 

@@ -204,6 +204,8 @@ struct IsoMoment {
 };
 // False when the text is not such a date (or names no day of the calendar).
 bool ParseIsoMoment(const char* s, int len, IsoMoment* out);
+// "HH:mm:ss[.fff...]" at the start of s as milliseconds of the day; false when it is not such a time.
+bool ParseIsoTime(const char* s, int len, int* msecs);
 
 // One column of a result. The first non-null value fixes the storage kind; integers widen to doubles,
 // any other mix falls back to QVariant storage.

@@ -118,18 +118,6 @@ Kind kindOf(Oid type)
 
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// n digits at s as a number; false when one is not a digit.
-inline bool digits(const char* s, int n, int* out)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!digit(s[i])) return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    *out = v;
-    return true;
-}
-
 bool parseInt(const char* s, int len, qint64* out)
 {
     const auto r = std::from_chars(s, s + len, *out);
@@ -166,21 +154,6 @@ bool parseDouble(const char* s, int len, double* out)
     }
     const auto r = std::from_chars(s, s + len, *out);
     return r.ec == std::errc() && r.ptr == s + len;
-}
-
-// "hh:mm:ss[.ffffff]" at the start of s (a zone after it is left: the column keeps the wall clock).
-bool parseTime(const char* s, int len, QTime* out)
-{
-    int h = 0, m = 0, sec = 0, ms = 0;
-    if (len < 8 || s[2] != ':' || s[5] != ':' || !digits(s, 2, &h) || !digits(s + 3, 2, &m) ||
-        !digits(s + 6, 2, &sec))
-        return false;
-    if (len > 8 && s[8] == '.') {
-        int scale = 100;
-        for (int i = 9; i < len && digit(s[i]); ++i, scale /= 10) ms += (s[i] - '0') * scale;
-    }
-    *out = QTime(h, m, sec, ms);
-    return out->isValid();
 }
 
 QByteArray bytesOf(const char* s, int len)
@@ -251,8 +224,8 @@ private:
             break;
         }
         case Kind::Time: {
-            QTime t;
-            if (parseTime(s, len, &t)) return out.push(QVariant(t));
+            int ms = 0;
+            if (ParseIsoTime(s, len, &ms)) return out.push(QVariant(QTime::fromMSecsSinceStartOfDay(ms)));
             break;
         }
         case Kind::Bytes: return out.push(QVariant(bytesOf(s, len)));
