@@ -3,6 +3,7 @@
 #include "GridPrinter.h"
 #include "MsgBox.h"
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
 #include <memory>
 
 QFont ReportFont::toFont() const
@@ -71,12 +73,14 @@ bool readInt(const QXmlStreamAttributes& a, const char* name, int* out)
     return ok;
 }
 
-bool readDouble(const QXmlStreamAttributes& a, const char* name, double* out)
+// A finite number within [lo, hi]; NaN, infinities and numbers out of range are refused.
+bool readDouble(const QXmlStreamAttributes& a, const char* name, double* out, double lo, double hi)
 {
     bool ok = false;
     const double v = a.value(QLatin1String(name)).toDouble(&ok);
-    if (ok) *out = v;
-    return ok;
+    if (!ok || !std::isfinite(v) || v < lo || v > hi) return false;
+    *out = v;
+    return true;
 }
 
 bool readBool(const QXmlStreamAttributes& a, const char* name, bool* out)
@@ -99,12 +103,19 @@ bool ReportLayout::load(const QString& path, QString* error)
         if (error) *error = f.errorString();
         return false;
     }
-    return fromXml(f.readAll(), error);
+    // Read no more than a layout can be: a huge file (or one that grows while read) is refused unread.
+    const QByteArray xml = f.size() > kMaxFileBytes ? QByteArray() : f.read(kMaxFileBytes + 1);
+    if (f.size() > kMaxFileBytes || xml.size() > kMaxFileBytes) {
+        if (error) *error = QStringLiteral("文件太大，不是报表格式文件");
+        return false;
+    }
+    return fromXml(xml, error);
 }
 
 bool ReportLayout::fromXml(const QByteArray& xml, QString* error)
 {
     ReportLayout read = *this;
+    QStringList refused;
     QXmlStreamReader r(xml);
     auto fail = [&](const QString& why) {
         if (error) *error = why;
@@ -115,21 +126,29 @@ bool ReportLayout::fromXml(const QByteArray& xml, QString* error)
         const QXmlStreamAttributes a = r.attributes();
         if (r.name() == QLatin1String("Page")) {
             double w = 0, h = 0, ml = 0, mt = 0, mr = 0, mb = 0;
-            if (!readDouble(a, "width", &w) || !readDouble(a, "height", &h) || w <= 0 || h <= 0 ||
-                !readDouble(a, "left", &ml) || !readDouble(a, "top", &mt) || !readDouble(a, "right", &mr) ||
-                !readDouble(a, "bottom", &mb))
-                return fail(QStringLiteral("页面设置不正确"));
-            const auto o = a.value(QLatin1String("orientation")) == QLatin1String("landscape") ? QPageLayout::Landscape
-                                                                                             : QPageLayout::Portrait;
-            read.page = QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch), o,
-                                    QMarginsF(ml, mt, mr, mb), QPageLayout::Millimeter);
+            if (readDouble(a, "width", &w, kMinPaper, kMaxPaper) && readDouble(a, "height", &h, kMinPaper, kMaxPaper) &&
+                readDouble(a, "left", &ml, 0, kMaxMargin) && readDouble(a, "top", &mt, 0, kMaxMargin) &&
+                readDouble(a, "right", &mr, 0, kMaxMargin) && readDouble(a, "bottom", &mb, 0, kMaxMargin) &&
+                ReportLayout::marginsFit(w, h, a.value(QLatin1String("orientation")) == QLatin1String("landscape"),
+                                         QMarginsF(ml, mt, mr, mb))) {
+                const auto o = a.value(QLatin1String("orientation")) == QLatin1String("landscape") ? QPageLayout::Landscape
+                                                                                                 : QPageLayout::Portrait;
+                QPageLayout page(QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch), o,
+                                 QMarginsF(ml, mt, mr, mb), QPageLayout::Millimeter);
+                if (page.isValid() && page.paintRect(QPageLayout::Millimeter).isValid()) read.page = page;
+                else refused << QStringLiteral("页面设置");
+            } else {
+                refused << QStringLiteral("页面设置");
+            }
             r.skipCurrentElement();
         } else if (r.name() == QLatin1String("Section")) {
             int height = 0;
             const QString name = a.value(QLatin1String("name")).toString();
-            if (name.isEmpty() || !readInt(a, "height", &height) || height < 0)
-                return fail(QStringLiteral("节“%1”不正确").arg(name));
-            if (ReportSection* s = read.section(name)) s->height = height;
+            if (!name.isEmpty() && readInt(a, "height", &height) && height >= 0 && height <= kMaxTwips) {
+                if (ReportSection* s = read.section(name)) s->height = height;
+            } else {
+                refused << QStringLiteral("节“%1”").arg(name);
+            }
             r.skipCurrentElement();
         } else if (r.name() == QLatin1String("Label")) {
             ReportLabel l;
@@ -137,24 +156,31 @@ bool ReportLayout::fromXml(const QByteArray& xml, QString* error)
             l.section = a.value(QLatin1String("section")).toString();
             l.caption = a.value(QLatin1String("caption")).toString();
             int x = 0, y = 0, w = 0, h = 0;
-            if (l.name.isEmpty() || !readInt(a, "left", &x) || !readInt(a, "top", &y) || !readInt(a, "width", &w) ||
-                !readInt(a, "height", &h) || w < 0 || h < 0 || !readBool(a, "visible", &l.visible))
-                return fail(QStringLiteral("标签“%1”不正确").arg(l.name));
+            bool good = !l.name.isEmpty() && readInt(a, "left", &x) && readInt(a, "top", &y) && readInt(a, "width", &w) &&
+                        readInt(a, "height", &h) && w >= 0 && h >= 0 && w <= kMaxTwips && h <= kMaxTwips &&
+                        readBool(a, "visible", &l.visible);
+            // Far off the page is brought back by keepLabelsOnPage; these bounds only keep the sums in range.
+            x = qBound(-kMaxTwips, x, kMaxTwips);
+            y = qBound(-kMaxTwips, y, kMaxTwips);
             l.rect = QRect(x, y, w, h);
             bool font = false;
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("Font")) {
                     const QXmlStreamAttributes fa = r.attributes();
                     l.font.name = fa.value(QLatin1String("name")).toString();
-                    if (l.font.name.isEmpty() || !readDouble(fa, "size", &l.font.size) || l.font.size <= 0 ||
+                    if (l.font.name.isEmpty() || !readDouble(fa, "size", &l.font.size, kMinFontSize, kMaxFontSize) ||
                         !readBool(fa, "bold", &l.font.bold) || !readBool(fa, "italic", &l.font.italic) ||
                         !readBool(fa, "underline", &l.font.underline))
-                        return fail(QStringLiteral("标签“%1”的字体不正确").arg(l.name));
+                        good = false;
                     font = true;
                 }
                 r.skipCurrentElement();
             }
-            if (!font) return fail(QStringLiteral("标签“%1”没有字体").arg(l.name));
+            if (r.hasError()) break;
+            if (!good || !font) {
+                refused << QStringLiteral("标签“%1”").arg(l.name);
+                continue;
+            }
             if (ReportLabel* mine = read.label(l.name)) {
                 if (!read.section(l.section)) l.section = mine->section;
                 *mine = l;
@@ -164,7 +190,9 @@ bool ReportLayout::fromXml(const QByteArray& xml, QString* error)
         }
     }
     if (r.hasError()) return fail(r.errorString());
+    read.keepLabelsOnPage();
     *this = read;
+    if (error) *error = refused.isEmpty() ? QString() : QStringLiteral("以下设置不正确，未采用：") + refused.join(QStringLiteral("、"));
     return true;
 }
 
@@ -250,6 +278,32 @@ double ReportLayout::sectionTop(const QString& name, double printableHeightTwips
     return top;
 }
 
+bool ReportLayout::marginsFit(double width, double height, bool landscape, const QMarginsF& m)
+{
+    if (landscape) std::swap(width, height);
+    return m.left() + m.right() < width - 1 && m.top() + m.bottom() < height - 1;
+}
+
+double ReportLayout::printableWidthTwips() const { return page.paintRect(QPageLayout::Point).width() * 20.0; }
+
+bool ReportLayout::keepLabelsOnPage()
+{
+    const int width = qMax(0, int(std::floor(printableWidthTwips())));
+    bool moved = false;
+    for (ReportLabel& l : labels) {
+        const ReportSection* s = section(l.section);
+        const int height = s ? s->height : 0;
+        QRect r(l.rect.topLeft(), QSize(qMin(l.rect.width(), width), height > 0 ? qMin(l.rect.height(), height) : l.rect.height()));
+        r.moveLeft(qBound(0, r.left(), width - r.width()));
+        r.moveTop(qBound(0, r.top(), qMax(0, height - r.height())));
+        if (r != l.rect) {
+            l.rect = r;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 void ReportLayout::paint(QPainter& painter, double dpi, double printableHeightTwips) const
 {
     const double k = dpi / kTwipsPerInch;
@@ -259,12 +313,25 @@ void ReportLayout::paint(QPainter& painter, double dpi, double printableHeightTw
         if (!l.visible || l.caption.isEmpty()) continue;
         QFont f = l.font.toFont();
         f.setPixelSize(qMax(1, qRound(l.font.size * dpi / 72.0)));
-        painter.setFont(f);
         const double top = sectionTop(l.section, printableHeightTwips) + l.rect.y();
-        const QRectF r(l.rect.x() * k, top * k, l.rect.width() * k, l.rect.height() * k);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, l.caption);
+        DrawLabelText(painter, QRectF(l.rect.x() * k, top * k, l.rect.width() * k, l.rect.height() * k), f, l.caption);
     }
     painter.restore();
+}
+
+void DrawLabelText(QPainter& painter, const QRectF& box, QFont font, const QString& text)
+{
+    constexpr double kShrinkFloor = 0.75;
+    QString shown = text;
+    const double wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (wide > box.width() && font.pixelSize() > 0) {
+        const double factor = qMax(kShrinkFloor, box.width() / wide);
+        font.setPixelSize(qMax(1, int(std::floor(font.pixelSize() * factor))));
+        const QFontMetricsF fm(font);
+        if (fm.horizontalAdvance(text) > box.width()) shown = fm.elidedText(text, Qt::ElideRight, box.width());
+    }
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -338,6 +405,7 @@ bool Preview(const ReportLayout& layout, const QString& title, QWidget* parent, 
     dlg.setObjectName(QStringLiteral("dlgReportPreview"));
     dlg.setWindowTitle(title);
     dlg.setWindowModality(Qt::ApplicationModal);
+    GridPrinter::setUpPreview(dlg, 100, true);   // readable at once, as the lists' previews open
     bool ok = true;
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* pr) {
         if (!Render(layout, pr, error)) ok = false;

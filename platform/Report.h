@@ -12,6 +12,10 @@
 //       <Font name="宋体" size="11.5" bold="0" italic="0" underline="0"/>
 //     </Label>
 //   </Report>
+//
+// A layout file comes from outside the program: it is read only up to kMaxFileBytes, and every value is checked.
+// A label, section or page entry whose values are out of range is left out (the entry already there stays),
+// and a label placed beyond the page is brought back onto it.
 #include <QFont>
 #include <QPageLayout>
 #include <QRect>
@@ -49,9 +53,20 @@ struct ReportSection {
     int height = 0;    // twips
 };
 
+// Draws a label's text in its box, left-aligned and centred on the box's height, never beyond its right edge:
+// a text too long is drawn smaller, down to kShrinkFloor of the font's pixel size, and what still does not fit
+// is cut at the box with an ellipsis.
+void DrawLabelText(QPainter& painter, const QRectF& box, QFont font, const QString& text);
+
 class ReportLayout {
 public:
     static constexpr double kTwipsPerInch = 1440.0;
+    static constexpr double kTwipsPerMm = kTwipsPerInch / 25.4;
+    // What a layout may hold: font sizes in points, paper sides and margins in millimetres.
+    static constexpr double kMinFontSize = 1, kMaxFontSize = 512;
+    static constexpr double kMinPaper = 10, kMaxPaper = 2000, kMaxMargin = 200;
+    static constexpr int kMaxTwips = int(kMaxPaper * kTwipsPerMm);
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
 
     QVector<ReportSection> sections;
     QVector<ReportLabel> labels;
@@ -67,7 +82,8 @@ public:
     // Reads a layout file over this layout: a section or label of the file replaces the one of the same
     // name here, names the file lacks keep what they have, names this layout lacks are ignored, and the
     // file's page set-up replaces this one's. A file that is missing, unreadable or not a well-formed layout
-    // changes nothing and gives false with the reason.
+    // changes nothing and gives false with the reason, as does a file larger than kMaxFileBytes. Entries of a
+    // readable file that are out of range are left out and named in *error, and the result is still true.
     bool load(const QString& path, QString* error = nullptr);
     bool fromXml(const QByteArray& xml, QString* error = nullptr);
     // Writes the layout to path atomically: on failure the old file stays as it was.
@@ -77,6 +93,13 @@ public:
     // Top of a section from the top of the printable area, in twips: sections stand one below the other,
     // except the page footer, which stands at the bottom of the printable area.
     double sectionTop(const QString& name, double printableHeightTwips) const;
+    // Whether margins (mm) leave at least a millimetre each way on paper of that size (mm, given upright).
+    static bool marginsFit(double width, double height, bool landscape, const QMarginsF& margins);
+    // The width of the printable area, in twips.
+    double printableWidthTwips() const;
+    // Moves every label into the printable width and into its section's height (shrinking a box larger than
+    // either). True when a label had to be moved.
+    bool keepLabelsOnPage();
 
     // Draws the visible labels onto a painter whose origin is the printable area's top left corner and
     // whose device has dpi dots to the inch.

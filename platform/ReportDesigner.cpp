@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <cmath>
 
 // The scene is laid out in twips; the view scales it to the screen.
 namespace {
@@ -54,9 +55,8 @@ public:
         const QColor ink = mLabel.visible ? QColor(Qt::black) : QColor(150, 150, 150);
         QFont f = mLabel.font.toFont();
         f.setPixelSize(qMax(1, qRound(mLabel.font.size * kTwipsPerPoint)));
-        p->setFont(f);
         p->setPen(ink);
-        p->drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mLabel.caption);
+        DrawLabelText(*p, rect(), f, mLabel.caption);   // as the ticket prints it
         QPen frame(isSelected() ? QColor(0, 90, 200) : QColor(160, 160, 160));
         frame.setCosmetic(true);
         if (!mLabel.visible) frame.setStyle(Qt::DashLine);
@@ -71,10 +71,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
     {
         if (change == ItemPositionChange && scene()) {
-            // A label stays inside its own section.
+            // A label stays inside its own section, within the page's printable width.
             const QRectF area = mDesigner->sectionArea(mLabel.section);
             QPointF p = value.toPointF();
-            p.setX(qMax(area.left(), qRound(p.x()) * 1.0));
+            p.setX(qBound(area.left(), qRound(p.x()) * 1.0, qMax(area.left(), area.right() - rect().width())));
             p.setY(qBound(area.top(), qRound(p.y()) * 1.0, qMax(area.top(), area.bottom() - rect().height())));
             return p;
         }
@@ -108,8 +108,11 @@ protected:
         }
         prepareGeometryChange();
         const QPointF d = e->scenePos() - e->buttonDownScenePos(Qt::LeftButton);
-        setRect(0, 0, qMax(kMinSize, double(qRound(mStartRect.width() + d.x()))),
-                qMax(kMinSize, double(qRound(mStartRect.height() + d.y()))));
+        // The corner stays on the page and in the section.
+        const QRectF area = mDesigner->sectionArea(mLabel.section);
+        const double maxW = qMax(kMinSize, area.right() - pos().x()), maxH = qMax(kMinSize, area.bottom() - pos().y());
+        setRect(0, 0, qBound(kMinSize, double(qRound(mStartRect.width() + d.x())), maxW),
+                qBound(kMinSize, double(qRound(mStartRect.height() + d.y())), maxH));
     }
 
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override
@@ -144,6 +147,7 @@ QRectF ReportDesigner::sectionArea(const QString& section) const { return mAreas
 void ReportDesigner::setReport(const ReportLayout& layout)
 {
     mLayout = layout;
+    mLayout.keepLabelsOnPage();   // a label stored beyond the page comes back where it can be reached
     rebuild();
     mModified = false;
 }
@@ -214,6 +218,9 @@ void ReportDesigner::setLabelFont(const QString& name, const ReportFont& font)
 {
     if (LabelItem* item = mItems.value(name)) {
         item->data().font = font;
+        // Only sizes a layout file may hold, so that what is saved reads back.
+        item->data().font.size = qBound(ReportLayout::kMinFontSize, std::isfinite(font.size) ? font.size : 9.0,
+                                        ReportLayout::kMaxFontSize);
         item->update();
         mModified = true;
     }
@@ -298,6 +305,19 @@ public:
         lay->addWidget(buttons);
     }
 
+    void accept() override
+    {
+        // Margins that leave no room to print are not taken.
+        const QSizeF size = pageLayout().pageSize().size(QPageSize::Millimeter);
+        if (!ReportLayout::marginsFit(size.width(), size.height(), orientation->currentIndex() == 1,
+                                      QMarginsF(left->value(), top->value(), right->value(), bottom->value()))) {
+            MsgBox::Show(QStringLiteral("页边距太大，纸张上没有可以打印的地方。"), MsgBox::Exclamation,
+                         QStringLiteral("页面设置"));
+            return;
+        }
+        QDialog::accept();
+    }
+
     QPageLayout pageLayout() const
     {
         const auto id = QPageSize::PageSizeId(paper->currentData().toInt());
@@ -322,6 +342,7 @@ bool ReportDesigner::PageSetup()
     if (Modal::Exec(&dlg) != QDialog::Accepted) return false;
     mLayout = report();
     mLayout.page = dlg.pageLayout();
+    mLayout.keepLabelsOnPage();
     rebuild();
     mModified = true;
     return true;

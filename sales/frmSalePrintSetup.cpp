@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -94,17 +95,23 @@ void frmSalePrintSetup::popFont_Click()
 {
     if (mCurControl.isEmpty()) return;
     ReportFont font = ardMain->labelFont(mCurControl);
-    QFont preset(font.name);
+    // The dialog offers the installed families only: it opens on the family the field prints in, at the
+    // field's size, bold as the ticket prints every field.
+    QFont preset = font.toFont();
+    preset.setFamily(QFontInfo(preset).family());
     preset.setPointSizeF(font.size);
+    preset.setBold(true);
     preset.setItalic(font.italic);
     preset.setUnderline(font.underline);
     QFontDialog cdlFont(preset, this);
     cdlFont.setObjectName(QStringLiteral("cdlFont"));
+    const QFont opened = cdlFont.currentFont();
     if (Modal::Exec(&cdlFont) != QDialog::Accepted) return;
-    // Only size, name, italic and underline are taken over; the ticket sets 宋体 bold itself.
+    // Only size, name, italic and underline are taken over; the ticket sets 宋体 bold itself. The dialog
+    // knows whole sizes and installed families only: what the operator left as it opened keeps the field's.
     const QFont chosen = cdlFont.currentFont();
-    font.name = chosen.family();
-    if (chosen.pointSizeF() > 0) font.size = chosen.pointSizeF();
+    if (chosen.family() != opened.family()) font.name = chosen.family();
+    if (chosen.pointSizeF() > 0 && chosen.pointSizeF() != opened.pointSizeF()) font.size = chosen.pointSizeF();
     font.italic = chosen.italic();
     font.underline = chosen.underline();
     ardMain->setLabelFont(mCurControl, font);

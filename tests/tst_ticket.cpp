@@ -29,6 +29,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QProcess>
+#include <QGraphicsView>
+#include <limits>
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -119,6 +124,43 @@ std::function<int(QWidget*)> previewInto(const QString& pdfFile, int* previews, 
     };
 }
 
+// The words of a PDF's first page with their boxes, in points from the page's top left corner.
+struct PdfWord {
+    QRectF box;
+    QString text;
+};
+QVector<PdfWord> pdfWords(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                          QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QVector<PdfWord> out;
+    for (auto m = re.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        out.push_back({QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                              QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())),
+                       w.captured(5)});
+    }
+    return out;
+}
+
+// The boxes of a layout's visible labels on the printed page, in points.
+QVector<QRectF> labelBoxes(const ReportLayout& layout)
+{
+    const QRectF paint = layout.page.paintRect(QPageLayout::Point);
+    const double height = paint.height() * 20;
+    QVector<QRectF> out;
+    for (const ReportLabel& l : layout.labels)
+        if (l.visible)
+            out << QRectF(paint.left() + l.rect.x() / 20.0, paint.top() + (layout.sectionTop(l.section, height) + l.rect.y()) / 20.0,
+                          l.rect.width() / 20.0, l.rect.height() / 20.0);
+    return out;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -144,9 +186,14 @@ private slots:
     void layoutFile_data();
     void layoutFile();
     void preview();
+    void longTextsStayInTheirBoxes_data();
+    void longTextsStayInTheirBoxes();
+    void hostileLayoutFiles();
 
     void editorShowsHiddenFields();
     void editorFont();
+    void editorFontPreset();
+    void editorKeepsFieldsOnPage();
     void editorCloseAfterMove();
     void editorFailedSave();
     void editorPageSetupAndRights();
@@ -341,30 +388,59 @@ void tst_ticket::noPrinter()
     QCOMPARE(boxes(), QStringList());
 }
 
-// Files that do not load give the built-in layout; a label a good file lacks keeps its built-in entry.
+// Files that do not load give the built-in layout; a label a good file lacks keeps its built-in entry, and so
+// does a label whose values are out of range, while the file's other labels are taken.
 void tst_ticket::layoutFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("phonePrinted");
+    QTest::addColumn<bool>("typePrinted");
     ReportLayout shown = SaleTicketBuiltInLayout();
     shown.label("txtCustPhone")->visible = true;
+    shown.label("txtCustType")->visible = true;
     ReportLayout shortOne = shown;
     shortOne.labels.removeIf([](const ReportLabel& l) { return l.name == QLatin1String("txtSaleID"); });
     const QByteArray good = shown.toXml();
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("malformed") << good.left(good.size() / 2) << false;
-    QTest::newRow("not a layout") << QByteArray("<?xml version=\"1.0\"?><Menu/>") << false;
+    QTest::newRow("missing") << QByteArray() << false << false;
+    QTest::newRow("malformed") << good.left(good.size() / 2) << false << false;
+    QTest::newRow("not a layout") << QByteArray("<?xml version=\"1.0\"?><Menu/>") << false << false;
     QByteArray badNumber = good;
-    badNumber.replace("width=\"1417\"", "width=\"wide\"");
-    QTest::newRow("a bad number") << badNumber << false;
-    QTest::newRow("one label short") << shortOne.toXml() << true;
-    QTest::newRow("good") << good << true;
+    badNumber.replace("width=\"1417\"", "width=\"wide\"");   // phone and type
+    QTest::newRow("a bad number") << badNumber << false << false;
+    QTest::newRow("one label short") << shortOne.toXml() << true << true;
+    QTest::newRow("good") << good << true << true;
+    // The phone's font size out of range: that label alone is refused.
+    const qsizetype phoneSize = good.indexOf("size=\"10.5\"", good.indexOf("caption=\"客户电话\""));
+    QVERIFY(phoneSize > 0);
+    for (const char* size : {"nan", "NaN", "inf", "-inf", "1e6", "0", "-3", "1e308"}) {
+        QByteArray f = good;
+        f.replace(phoneSize, 11, QByteArray("size=\"") + size + '"');
+        QTest::addRow("font size %s", size) << f << false << true;
+    }
+    // Page sizes that overflow or leave no room are refused; the labels are still taken.
+    for (const char* page : {R"(width="1e308" height="297")", R"(width="inf" height="297")", R"(width="210" height="nan")",
+                             R"(width="210" height="1e9")", R"(width="-210" height="297")"}) {
+        QByteArray f = good;
+        f.replace(R"(width="210" height="297")", page);
+        QTest::addRow("page %s", page) << f << true << true;
+    }
+    QByteArray margins = good;
+    margins.replace(R"(left="12.7")", R"(left="120")").replace(R"(right="12.7")", R"(right="120")");
+    QTest::newRow("margins wider than the paper") << margins << true << true;
+    // A file larger than a layout can be is refused unread.
+    QTest::newRow("too large") << good + QByteArray(int(ReportLayout::kMaxFileBytes), ' ') << false << false;
+    // A label far beyond the page is brought back onto it and prints.
+    QByteArray far = good;
+    far.replace(R"(name="txtCustPhone" section="PageHeader" left="3969")", R"(name="txtCustPhone" section="PageHeader" left="13723")");
+    QVERIFY(far != good);
+    QTest::newRow("label beyond the page") << far << true << true;
 }
 
 void tst_ticket::layoutFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, phonePrinted);
+    QFETCH(bool, typePrinted);
     DORVEX_USE_DB(Engine::SQLite);
     F = seedSaleFixture();
     const qint64 id = addTicketOrder(QStringLiteral("1"), 0, {});
@@ -379,6 +455,106 @@ void tst_ticket::layoutFile()
     QVERIFY(words.contains(QString::number(id)));
     QVERIFY(words.contains(QStringLiteral("幸福路1号")));
     QCOMPARE(words.contains(QStringLiteral("5550001")), phonePrinted);
+    QCOMPARE(words.contains(QStringLiteral("已开户")), typePrinted);
+    // Whatever the file held, every label stands on the page and its size is one a layout may have.
+    const ReportLayout layout = LoadSaleTicketLayout();
+    const QSizeF paper = layout.page.fullRect(QPageLayout::Millimeter).size();
+    QVERIFY(paper.width() <= ReportLayout::kMaxPaper && paper.height() <= ReportLayout::kMaxPaper);
+    for (const ReportLabel& l : layout.labels) {
+        QVERIFY2(l.rect.left() >= 0 && l.rect.right() < layout.printableWidthTwips(), qPrintable(l.name));
+        QVERIFY(l.font.size >= ReportLayout::kMinFontSize && l.font.size <= ReportLayout::kMaxFontSize);
+    }
+}
+
+// A huge file costs no time and no memory at the print; what the editor saves always reads back whole.
+void tst_ticket::hostileLayoutFiles()
+{
+    {
+        QFile f(SaleTicketPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SaleTicketBuiltInLayout().toXml().replace("</Report>", ""));
+        QVERIFY(f.resize(300LL * 1024 * 1024));   // sparse: no disk taken
+    }
+    QElapsedTimer t;
+    t.start();
+    const ReportLayout big = LoadSaleTicketLayout();
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(big.toXml(), SaleTicketBuiltInLayout().toXml());
+    QString error;
+    ReportLayout probe = SaleTicketBuiltInLayout();
+    QVERIFY(!probe.load(SaleTicketPath(), &error));
+    QVERIFY(!error.isEmpty());
+    QFile::remove(SaleTicketPath());
+
+    // The editor takes only sizes a file may hold, and what it saves loads without a refused entry.
+    frmSalePrintSetup w;
+    w.Form_Load();
+    ReportFont font = w.ardMain->labelFont(QStringLiteral("txtSaleID"));
+    const struct {
+        const char* field;
+        double size, kept;
+    } sizes[] = {{"txtSaleID", 1e6, ReportLayout::kMaxFontSize},
+                 {"txtDate", std::numeric_limits<double>::quiet_NaN(), 9},
+                 {"txtAddress", 0.2, ReportLayout::kMinFontSize},
+                 {"txtDetail", 11.5, 11.5}};
+    for (const auto& c : sizes) {
+        font.size = c.size;
+        w.ardMain->setLabelFont(QLatin1String(c.field), font);
+        QCOMPARE(w.ardMain->labelFont(QLatin1String(c.field)).size, c.kept);
+    }
+    QVERIFY(w.SaveTicketLayout());
+    ReportLayout saved = SaleTicketBuiltInLayout();
+    error = QStringLiteral("x");
+    QVERIFY(saved.load(SaleTicketPath(), &error));
+    QCOMPARE(error, QString());
+    QCOMPARE(saved.toXml(), w.ardMain->report().toXml());
+    w.ardMain->setModified(false);
+}
+
+// Texts longer than their labels are drawn smaller and then cut at the box: nothing prints over a neighbour.
+void tst_ticket::longTextsStayInTheirBoxes_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("as stored") << 0;
+    QTest::newRow("43 characters") << 43;
+    QTest::newRow("200 characters") << 200;
+}
+
+void tst_ticket::longTextsStayInTheirBoxes()
+{
+    QFETCH(int, length);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    auto longText = [](const QString& piece, int n) {
+        QString s;
+        while (s.size() < n) s += piece;
+        return s.left(n);
+    };
+    if (length > 0) {
+        QVERIFY(ExecuteSQL(Sql("update Customer set Address=?, Name=? where ID=?",
+                               {longText(QStringLiteral("幸福路8号"), length), longText(QStringLiteral("张"), length / 2), F.custA})));
+        QVERIFY(ExecuteSQL(Sql("update Product set Name=? where ID=?", {longText(QStringLiteral("天然矿泉水"), 20), F.water})));
+    }
+    const qint64 id = addTicketOrder(QStringLiteral("123456.5"), F.sender, {QStringLiteral("%1,12.5,2,0").arg(F.water)});
+    PrintSaleReport(long(id));
+    QCOMPARE(boxes(), QStringList());
+    ReportLayout layout = LoadSaleTicketLayout();
+    QString error;
+    QVERIFY(FillSaleTicket(layout, long(id), &error));
+    const QVector<QRectF> labels = labelBoxes(layout);
+    const QVector<PdfWord> words = pdfWords(mPdf);
+    QVERIFY(words.size() > 10);
+    // Every word stands within the one label box its middle is in.
+    for (const PdfWord& w : words) {
+        const auto in = std::find_if(labels.begin(), labels.end(), [&](const QRectF& b) { return b.contains(w.box.center()); });
+        QVERIFY2(in != labels.end(), qPrintable(w.text));
+        QVERIFY2(w.box.left() >= in->left() - 0.5 && w.box.right() <= in->right() + 0.5,
+                 qPrintable(QStringLiteral("%1: %2..%3 beyond %4..%5").arg(w.text).arg(w.box.left()).arg(w.box.right())
+                                .arg(in->left()).arg(in->right())));
+    }
+    const QString all = printedWords(mPdf).join(QLatin1Char(' '));
+    QVERIFY2(all.contains(length > 0 ? QStringLiteral("幸福路8号幸福路") : QStringLiteral("幸福路1号")), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("2002年5月9日")));
 }
 
 // The preview shows the stored order, application-modal.
@@ -510,6 +686,82 @@ void tst_ticket::editorFont()
     QVERIFY(printed.bold);
     QVERIFY(printed.italic);
     QCOMPARE(printed.size, 14.0);
+}
+
+// The font dialog opens on the field's own font: the family it prints in, its size, bold as printed; OK
+// without a change keeps the font as it was, 11.5 pt included.
+void tst_ticket::editorFontPreset()
+{
+    frmSalePrintSetup w;
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const ReportFont before = w.ardMain->labelFont(QStringLiteral("txtSaleID"));
+    QCOMPARE(before.size, 11.5);
+    QFont preset;
+    Modal::setHandler([&](QWidget* win) {
+        auto* dlg = qobject_cast<QFontDialog*>(win);
+        if (!dlg) return 0;
+        preset = dlg->currentFont();
+        return int(QDialog::Accepted);
+    });
+    rightClick(w, QStringLiteral("txtSaleID"));
+    w.mnuDo->hide();
+    w.popFont->trigger();
+    QCOMPARE(preset.family(), QFontInfo(before.toFont()).family());
+    QVERIFY(preset.family() != QFontInfo(QFont()).family() || QFontInfo(before.toFont()).family() == QFontInfo(QFont()).family());
+    QCOMPARE(preset.pointSize(), 12);   // the dialog offers whole sizes: the nearest
+    QVERIFY(preset.bold());
+    QCOMPARE(w.ardMain->labelFont(QStringLiteral("txtSaleID")), before);
+    w.ardMain->setModified(false);
+}
+
+// A field cannot be dragged off the page; a stored one beyond it opens on the page and prints.
+void tst_ticket::editorKeepsFieldsOnPage()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    const qint64 id = addTicketOrder(QStringLiteral("1"), 0, {});
+    frmSalePrintSetup w;
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const double pageWidth = w.ardMain->report().printableWidthTwips();
+    for (const QPoint& offset : {QPoint(3000, 0), QPoint(-3000, 0), QPoint(0, 3000), QPoint(0, -3000)}) {
+        drag(w, QStringLiteral("txtDate"), offset);
+        const QRect r = w.ardMain->report().label("txtDate")->rect;
+        QVERIFY2(r.left() >= 0 && r.right() < pageWidth && r.top() >= 0 && r.bottom() < 3930,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    }
+    drag(w, QStringLiteral("txtDate"), QPoint(3000, 0));
+    QCOMPARE(w.ardMain->report().label("txtDate")->rect.right() + 1, int(pageWidth));
+    // Still under the mouse: a right-click finds it.
+    rightClick(w, QStringLiteral("txtDate"));
+    QTRY_VERIFY(w.mnuDo->isVisible());
+    QCOMPARE(w.mCurControl, QStringLiteral("txtDate"));
+    w.mnuDo->hide();
+    w.ardMain->setModified(false);
+    w.close();
+
+    ReportLayout stored = SaleTicketBuiltInLayout();
+    stored.label("txtDate")->rect.moveLeft(13723);
+    stored.label("txtSaleID")->rect.moveTop(-5000);
+    QVERIFY(stored.save(SaleTicketPath()));
+    QVERIFY(fileBytes(SaleTicketPath()).contains("left=\"13723\""));
+    frmSalePrintSetup again;
+    again.Form_Load();
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    const QRect date = again.ardMain->report().label("txtDate")->rect;
+    QVERIFY(date.left() >= 0 && date.right() < pageWidth);
+    QCOMPARE(again.ardMain->report().label("txtSaleID")->rect.top(), 0);
+    // The designer shows it where the view reaches: inside the scene, and scrolled to, on the viewport.
+    const QRect shown = again.ardMain->labelViewportRect(QStringLiteral("txtDate"));
+    again.ardMain->ensureVisible(again.ardMain->mapToScene(shown).boundingRect());
+    QVERIFY(again.ardMain->viewport()->rect().intersects(again.ardMain->labelViewportRect(QStringLiteral("txtDate"))));
+    again.close();
+    PrintSaleReport(long(id));
+    QVERIFY(printedWords(mPdf).contains(QStringLiteral("2002年5月9日")));
 }
 
 // Closing after a move asks; No keeps the file, Yes saves the moved field.
