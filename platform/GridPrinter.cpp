@@ -11,6 +11,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QGuiApplication>
 #include <cmath>
 #include <memory>
 
@@ -30,6 +32,14 @@ std::function<bool()>& probe()
     static std::function<bool()> p;
     return p;
 }
+
+// The busy cursor while it lives.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 const QColor kHeadingBack(230, 230, 230);
 const QColor kFooterBack(255, 255, 225);
@@ -120,8 +130,9 @@ GridPrinter::Layout GridPrinter::layout(QPrinter* printer) const
 
 int GridPrinter::pageCount(QPrinter* printer) const { return layout(printer).pages; }
 
-bool GridPrinter::paint(QPrinter* printer, QString* error) const
+bool GridPrinter::paint(QPrinter* printer, QString* error, bool* cancelled, bool abortOnCancel) const
 {
+    if (cancelled) *cancelled = false;
     const Layout L = layout(printer);
     QPainter p;
     if (!p.begin(printer)) {
@@ -133,8 +144,30 @@ bool GridPrinter::paint(QPrinter* printer, QString* error) const
         from = qMax(1, printer->fromPage());
         to = qMin(L.pages, printer->toPage() > 0 ? printer->toPage() : L.pages);
     }
+    // A long list takes seconds: the operator sees how far it is and may stop it.
+    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<BusyCursor> busy;
+    if (to - from + 1 >= kProgressPages) {
+        progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("取消"), 0, to - from + 1, mGrid.window());
+        progress->setObjectName(QStringLiteral("dlgPrintProgress"));
+        progress->setWindowTitle(QStringLiteral("打印"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(300);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        busy = std::make_unique<BusyCursor>();
+    }
     bool first = true;
     for (int page = from; page <= to; ++page) {
+        if (progress) {
+            progress->setLabelText(QStringLiteral("正在生成第%1页，共%2页……").arg(page).arg(to));
+            progress->setValue(page - from);   // lets the window repaint and the button be pressed
+            if (progress->wasCanceled()) {
+                if (cancelled) *cancelled = true;
+                if (abortOnCancel) printer->abort();
+                break;
+            }
+        }
         if (!first) printer->newPage();
         first = false;
         p.save();
@@ -142,7 +175,7 @@ bool GridPrinter::paint(QPrinter* printer, QString* error) const
         paintPage(p, L, page - 1);
         p.restore();
     }
-    p.end();
+    if (p.isActive()) p.end();
     return true;
 }
 
@@ -319,7 +352,7 @@ bool GridPrinter::print(GridPrintInfo& info)
     std::unique_ptr<QPrinter> printer = makePrinter(info, &info.mError);
     if (!printer) return false;
     printer->setDocName(info.mGrid->caption());
-    return GridPrinter(*info.mGrid).paint(printer.get(), &info.mError);
+    return GridPrinter(*info.mGrid).paint(printer.get(), &info.mError, nullptr, true);
 }
 
 bool GridPrinter::preview(GridPrintInfo& info)
@@ -335,13 +368,18 @@ bool GridPrinter::preview(GridPrintInfo& info)
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* pr) {
         if (!GridPrinter(*grid).paint(pr, &info.mError)) ok = false;
     });
-    if (auto* w = dlg.findChild<QPrintPreviewWidget*>()) {
-        w->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        w->setZoomFactor(qMax(1, info.PreviewInitZoom) / 100.0);
-    }
-    if (info.PreviewMaximize) dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
+    setUpPreview(dlg, info.PreviewInitZoom, info.PreviewMaximize);
     Modal::Exec(&dlg);
     return ok;
+}
+
+void GridPrinter::setUpPreview(QPrintPreviewDialog& dlg, int zoomPercent, bool maximize)
+{
+    if (auto* w = dlg.findChild<QPrintPreviewWidget*>()) {
+        w->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        w->setZoomFactor(qMax(1, zoomPercent) / 100.0);
+    }
+    if (maximize) dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
 }
 
 bool GridPrinter::pageSetup(GridPrintInfo& info)

@@ -11,6 +11,7 @@
 class DataGrid;
 class GridPrintInfo;
 class QPainter;
+class QPrintPreviewDialog;
 class QPrinter;
 
 class GridPrinter {
@@ -20,8 +21,11 @@ public:
     // Pages the grid takes on this printer's page.
     int pageCount(QPrinter* printer) const;
     // Renders every page (or the printer's from/to range) onto the printer. False when the printer cannot
-    // be opened for painting.
-    bool paint(QPrinter* printer, QString* error = nullptr) const;
+    // be opened for painting. A long run shows its progress with "取消" (from kProgressPages pages on): a
+    // cancelled run stops after the page under way and sets *cancelled; the pages done stay on the printer
+    // (what a preview then shows) unless abortOnCancel, which aborts the print job.
+    bool paint(QPrinter* printer, QString* error = nullptr, bool* cancelled = nullptr, bool abortOnCancel = false) const;
+    static constexpr int kProgressPages = 20;
 
     // A page text split into its left, centre and right sections, with "\p" and "\P" replaced.
     static QStringList sections(const QString& text, int page, int pages);
@@ -34,6 +38,8 @@ public:
     static bool preview(GridPrintInfo& info);
     static bool print(GridPrintInfo& info);
     static bool pageSetup(GridPrintInfo& info);
+    // Opens a preview window at that zoom (per cent), maximised when asked.
+    static void setUpPreview(QPrintPreviewDialog& dlg, int zoomPercent, bool maximize);
 
 private:
     struct Layout;
