@@ -181,6 +181,7 @@ public:
         mGrid->mColumns.clear();
         mGrid->mFooterTexts.clear();
         mGrid->mPictures.clear();
+        mGrid->mValueWidths.clear();
         remap();
         if (count > 0) endRemoveColumns();
     }
@@ -449,7 +450,18 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     });
     connect(mHScroll, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { onCurrentChanged(); });
+    auto measure = [this](int first, int last) {
+        measureValues(first, last);
+        widenToValues();
+    };
+    connect(mModel, &QAbstractItemModel::rowsInserted, this,
+            [measure](const QModelIndex&, int first, int last) { measure(first, last); });
+    connect(mModel, &QAbstractItemModel::dataChanged, this,
+            [measure](const QModelIndex& tl, const QModelIndex& br) { measure(tl.row(), br.row()); });
     connect(mModel, &QAbstractItemModel::modelReset, this, [this] {
+        mValueWidths.assign(mColumns.size(), 0);
+        measureValues(0, rowCount() - 1);
+        widenToValues();
         mPos = -1;
         setPosition(rowCount() > 0 ? 0 : -1);
     });
@@ -491,7 +503,9 @@ int DataGrid::addColumn(const Column& c)
     mColumns.push_back(c);
     mFooterTexts.emplace_back();
     mPictures.emplace_back();
+    mValueWidths.emplace_back();
     mModel->insertColumnAt(col);
+    measureValues(0, rowCount() - 1);
     applyColumnGeometry(col);
     return col;
 }
@@ -542,10 +556,12 @@ int DataGrid::columnWidthPixels(int col) const { return mView->columnWidth(col);
 int DataGrid::twipsToPixels(int twips) const { return qRound(double(twips) * logicalDpiX() / 1440.0); }
 
 // A width in twips was chosen for a font of other widths: it is the least a column gets. The column is widened
-// so that its heading fits in the heading lines with room for the sort arrow, and, in a column of figures (not
-// left-aligned), so that a figure such as a day's takings fits, in the bold type of the footer.
-int DataGrid::columnPixels(const Column& c) const
+// so that its heading fits in the heading lines with room for the sort arrow; in a column of figures (not
+// left-aligned), so that a figure such as a day's takings fits, in the bold type of the footer; and so that its
+// footer text and the texts of the rows measured fit.
+int DataGrid::columnPixels(int col) const
 {
+    const Column& c = mColumns[size_t(col)];
     QHeaderView* hh = mView->horizontalHeader();
     const QFontMetrics hm(hh->font());
     const int margin = hh->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
@@ -555,20 +571,62 @@ int DataGrid::columnPixels(const Column& c) const
     for (int i = 0; perLine > 0 && i < caption.size(); i += perLine)
         text = qMax(text, hm.horizontalAdvance(caption.mid(i, perLine)));
     int w = qMax(twipsToPixels(c.width), text + 16 + 4 * margin + 4);   // 16: the arrow picture
-    if (!(c.alignment & Qt::AlignLeft)) {
-        QFont bold = font();
-        bold.setBold(true);
-        w = qMax(w, QFontMetrics(bold).horizontalAdvance(QStringLiteral("123456.75")) + 8);
-    }
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics bm(bold);
+    if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, bm.horizontalAdvance(QStringLiteral("123456.75")) + 8);
+    const QString& footer = mFooterTexts[size_t(col)];
+    if (!footer.isEmpty()) w = qMax(w, bm.horizontalAdvance(footer) + 8);
+    if (size_t(col) < mValueWidths.size()) w = qMax(w, mValueWidths[size_t(col)]);
     return w;
 }
 
 void DataGrid::applyColumnGeometry(int col)
 {
     const Column& c = mColumns[size_t(col)];
-    mView->setColumnWidth(col, columnPixels(c));
+    mView->setColumnWidth(col, columnPixels(col));
     mView->setColumnHidden(col, !c.visible);
     mFooter->update();
+}
+
+void DataGrid::widenToValues()
+{
+    for (int col = 0; col < columnCount(); ++col) {
+        const int want = columnPixels(col);
+        if (mView->columnWidth(col) < want) mView->setColumnWidth(col, want);
+    }
+    mFooter->update();
+}
+
+void DataGrid::measureValues(int first, int last)
+{
+    mValueWidths.resize(mColumns.size());
+    first = qMax(0, first);
+    last = qMin(last, rowCount() - 1);
+    if (first > last || mColumns.empty()) return;
+    // A long list is measured on a sample: its first and last rows (the newest and largest numbers stand
+    // at one end or the other) and rows spread evenly between, never on every one of a million rows.
+    constexpr int kEach = 200;
+    std::vector<int> rows;
+    if (last - first + 1 <= 3 * kEach) {
+        for (int r = first; r <= last; ++r) rows.push_back(r);
+    } else {
+        for (int r = first; r < first + kEach; ++r) rows.push_back(r);
+        const double step = double(last - first - 2 * kEach) / (kEach + 1);
+        for (int i = 1; i <= kEach; ++i) rows.push_back(first + kEach + int(i * step));
+        for (int r = last - kEach + 1; r <= last; ++r) rows.push_back(r);
+    }
+    // Room the view leaves around a cell's text, and the grid line.
+    const int pad = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 3;
+    const QFontMetrics fm(font());
+    for (int r : rows)
+        for (int col = 0; col < columnCount(); ++col) {
+            if (!mColumns[size_t(col)].visible) continue;
+            const QString t = mModel->data(mModel->index(r, col), Qt::DisplayRole).toString();
+            if (t.isEmpty()) continue;
+            int& w = mValueWidths[size_t(col)];
+            w = qMax(w, fm.horizontalAdvance(t) + pad);
+        }
 }
 
 QVariant DataGrid::value(int bookmark, int col) const { return mModel->sourceValue(bookmark, col, Qt::EditRole); }
@@ -657,7 +715,7 @@ void DataGrid::setFooterText(int col, const QString& text)
 {
     if (col < 0 || col >= columnCount()) return;
     mFooterTexts[size_t(col)] = text;
-    mFooter->update();
+    widenToValues();
 }
 
 QString DataGrid::footerText(int col) const

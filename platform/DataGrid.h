@@ -7,7 +7,8 @@
 // Fields: a column's field is matched, without regard to letter case, with the model's horizontal header
 // data under DataGrid::FieldNameRole, or else under Qt::DisplayRole; an empty or unknown field shows
 // nothing. Widths are given in twips (1/1440 inch) as the list windows lay them out; they are a least width:
-// a column is widened to fit its heading and, for figures, a typical amount.
+// a column is widened to fit its heading, for figures a typical amount, its footer text, and the texts of the
+// rows read (all of them in a short list; in a long one its first and last rows and rows spread between).
 #include <QColor>
 #include <QFont>
 #include <QPageLayout>
@@ -177,7 +178,9 @@ protected:
 private:
     friend class DataGridModel;
     void applyColumnGeometry(int col);
-    int columnPixels(const Column& c) const;
+    int columnPixels(int col) const;
+    void measureValues(int first, int last);   // rows of the display model
+    void widenToValues();                      // columns narrower than their values are widened
     void setPosition(int pos);
     void onCurrentChanged();
     void syncScrollBar();
@@ -190,6 +193,7 @@ private:
     std::vector<Column> mColumns;
     std::vector<QString> mFooterTexts;    // per column
     std::vector<QPixmap> mPictures;       // per column heading
+    std::vector<int> mValueWidths;        // per column: pixels the texts of the rows measured need
     RowStyleFunc mRowStyle;
     int mPos = -1;              // -1 BOF, rowCount() EOF
     bool mSettingPos = false;

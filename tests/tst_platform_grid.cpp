@@ -17,6 +17,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include "PdfText.h"
+#include "Fonts.h"
+#include <QCalendarWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -109,6 +114,10 @@ private slots:
     void previewDialog();
     void noPrinterFails();
     void millionRows();
+    void columnsFitTheirValues_data();
+    void columnsFitTheirValues();
+    void longPreviewShowsProgressAndCancels();
+    void programLocale();
 };
 
 void tst_PlatformGrid::columnsMapFieldsAndFormat_data()
@@ -646,6 +655,149 @@ void tst_PlatformGrid::millionRows()
     QVERIFY2(bindMs < 1500, qPrintable(QString::number(bindMs)));
     QVERIFY2(moveMs < 1500, qPrintable(QString::number(moveMs)));
     QVERIFY2(styleCalls < 500, qPrintable(QString::number(styleCalls)));   // only rows drawn are asked
+}
+
+// A column is never narrower than the texts of its rows (read on a sample in a long list) and its footer.
+void tst_PlatformGrid::columnsFitTheirValues_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("last");   // the value of the last row's ID
+    QTest::newRow("123456") << 3 << 123456;
+    QTest::newRow("1234567") << 3 << 1234567;
+    QTest::newRow("a million rows, the largest last") << 1000000 << 1000000;
+}
+
+void tst_PlatformGrid::columnsFitTheirValues()
+{
+    QFETCH(int, rows);
+    QFETCH(int, last);
+    // IDs 1..rows, the last one replaced by `last`.
+    class Ids : public QAbstractTableModel {
+    public:
+        Ids(int rows, int last) : mRows(rows), mLast(last) {}
+        int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : mRows; }
+        int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 2; }
+        QVariant data(const QModelIndex& i, int role) const override
+        {
+            if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+            if (i.column() == 1) return QStringLiteral("010-13900001111");
+            return i.row() == mRows - 1 ? mLast : i.row() + 1;
+        }
+        QVariant headerData(int s, Qt::Orientation o, int role) const override
+        {
+            if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+            return s == 0 ? QStringLiteral("ID") : QStringLiteral("Phone");
+        }
+        int mRows, mLast;
+    } model(rows, last);
+    DataGrid g;
+    g.addColumn("ID", "编号", 500);   // left-aligned, as the ledgers give it
+    g.addColumn("Phone", "电话", 600);
+    g.addColumn("Address", "欠款", 600, Qt::AlignRight);
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QElapsedTimer t;
+    t.start();
+    g.setModel(&model);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    const QFontMetrics fm(g.font());
+    // What the view leaves of a cell for its text: the cell less the focus frame margins on both sides.
+    const int margins = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
+    for (int col : {0, 1}) {
+        const QString widest = col == 0 ? QString::number(last) : QStringLiteral("010-13900001111");
+        QVERIFY2(fm.horizontalAdvance(widest) <= g.columnWidthPixels(col) - margins - 1,
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(widest).arg(g.columnWidthPixels(col))));
+        // As shown, the current row included: not elided.
+        g.MoveLast();
+        const QModelIndex idx = g.displayModel()->index(g.rowCount() - 1, col);
+        const QString shown = fm.elidedText(widest, Qt::ElideRight, g.view()->visualRect(idx).width() - margins);
+        QCOMPARE(shown, widest);
+    }
+    // A large footer text widens its column, in the footer's bold type.
+    const QString owed = QStringLiteral("欠款合计：￥-12,345,678,901.25");
+    g.setFooterVisible(true);
+    g.setFooterText(2, owed);
+    QFont bold = g.font();
+    bold.setBold(true);
+    QVERIFY(g.footerCellRect(2).width() >= QFontMetrics(bold).horizontalAdvance(owed));
+}
+
+// A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
+// pages done are what the preview shows.
+void tst_PlatformGrid::longPreviewShowsProgressAndCancels()
+{
+    QTemporaryDir dir;
+    BigModel big(40000);
+    DataGrid g;
+    g.addColumn("ID", "编号", 900);
+    g.addColumn("Name", "名称", 2000);
+    g.setModel(&big);
+    g.PrintInfo.OutputFileName = dir.filePath("long.pdf");
+    QPrinter probe(QPrinter::HighResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    probe.setPageLayout(g.PrintInfo.PageLayout);
+    const int pages = GridPrinter(g).pageCount(&probe);
+    QVERIFY(pages > 500);
+
+    QString label;
+    bool busy = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || !progress->isVisible() || progress->objectName() != "dlgPrintProgress") continue;
+            label = progress->labelText();
+            busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (auto* cancel = progress->findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watch.start();
+    const QString shown = dir.filePath("shown.pdf");
+    bool cancelled = false, painted = false;
+    Modal::setHandler([&](QWidget* w) {
+        auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dlg) return 0;
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(shown);
+        pdf.setPageLayout(g.PrintInfo.PageLayout);
+        painted = GridPrinter(g).paint(&pdf, nullptr, &cancelled);
+        return 0;
+    });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(g.PrintInfo.PrintPreview());
+    watch.stop();
+    Modal::setHandler(nullptr);
+    QVERIFY(painted && cancelled);
+    QVERIFY2(label.contains(QStringLiteral("共%1页").arg(pages)), qPrintable(label));
+    QVERIFY(busy);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    const int done = int(PdfPages(shown).size());
+    QVERIFY2(done >= 1 && done < pages / 2, qPrintable(QString::number(done)));
+}
+
+// Dates and calendars: a workstation without a locale gets the Chinese forms, any other keeps its own.
+void tst_PlatformGrid::programLocale()
+{
+    const QLocale zh(QLocale::Chinese, QLocale::China);
+    QCOMPARE(ProgramLocale(QLocale::c()), zh);
+    QCOMPARE(ProgramLocale(QLocale(QStringLiteral("C"))), zh);
+    QCOMPARE(ProgramLocale(QLocale(QStringLiteral("POSIX"))), zh);
+    QCOMPARE(ProgramLocale(QLocale(QLocale::German, QLocale::Germany)), QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(ProgramLocale(zh), zh);
+    const QLocale before;
+    ApplyProgramLocale();
+    QCOMPARE(QLocale(), ProgramLocale());
+    QCalendarWidget calendar;
+    QCOMPARE(calendar.locale(), ProgramLocale());
+    if (QLocale::system().language() == QLocale::C) {
+        QCOMPARE(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat), QStringLiteral("2026/12/13"));
+        QVERIFY(QLocale().standaloneMonthName(12).contains(QStringLiteral("十二")));
+    }
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(tst_PlatformGrid)
