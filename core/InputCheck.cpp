@@ -1,5 +1,6 @@
 #include "InputCheck.h"
 
+#include "platform/Fonts.h"
 #include "platform/MsgBox.h"
 #include <QLocale>
 #include <limits>
@@ -39,7 +40,7 @@ namespace {
 // The short date form with the year widened to four digits, so that dates written and read back agree.
 QString shortFormat4()
 {
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString f = ProgramLocale().dateFormat(QLocale::ShortFormat);
     if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return f;
 }
@@ -55,7 +56,7 @@ QDate ParseInputDate(const QString& text)
     if (d.isValid()) return d;
     d = QDate::fromString(t, QStringLiteral("M-d-yyyy"));
     if (d.isValid()) return d;
-    const QLocale loc = QLocale::system();
+    const QLocale loc = ProgramLocale();
     d = loc.toDate(t, shortFormat4());
     if (d.isValid()) return d;
     return loc.toDate(t, QLocale::ShortFormat);
@@ -63,7 +64,7 @@ QDate ParseInputDate(const QString& text)
 
 QString DateToText(const QDate& date)
 {
-    return date.isValid() ? QLocale::system().toString(date, shortFormat4()) : QString();
+    return date.isValid() ? ProgramLocale().toString(date, shortFormat4()) : QString();
 }
 
 QString DateToMdyText(const QDate& date)

@@ -1,6 +1,7 @@
 #include "PrintSetup.h"
 #include "MainWindow.h"
 #include "platform/DataGrid.h"
+#include "platform/Fonts.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -11,7 +12,7 @@ void SetPrintInfo(DataGrid* grid)
     GridPrintInfo& p = grid->PrintInfo;
     // The print time in the workstation's general date format: its short date and the time of day.
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
+    const QLocale locale = ProgramLocale();
     const QString printed = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                             locale.toString(now.time(), QStringLiteral("HH:mm:ss"));
     p.PageFooter = QStringLiteral("\\t 第\\p页 共\\P页(") + printed + QStringLiteral("打印) ");

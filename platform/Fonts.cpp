@@ -16,3 +16,15 @@ QFont CjkFont(const QString& family, double pointSize)
     if (pointSize > 0) f.setPointSizeF(pointSize);
     return f;
 }
+
+QLocale ProgramLocale() { return ProgramLocale(QLocale::system()); }
+
+QLocale ProgramLocale(const QLocale& system)
+{
+    if (system.language() == QLocale::C || system.name() == QLatin1String("C") ||
+        system.name() == QLatin1String("POSIX"))
+        return QLocale(QLocale::Chinese, QLocale::China);
+    return system;
+}
+
+void ApplyProgramLocale() { QLocale::setDefault(ProgramLocale()); }

@@ -8,3 +8,12 @@
 QStringList CjkFamilies(const QString& family);
 // A font of the named family and point size with the CJK fallbacks.
 QFont CjkFont(const QString& family, double pointSize);
+
+#include <QLocale>
+
+// The locale dates and calendars are shown in: the workstation's own, except that a workstation without a
+// configured locale ("C" or "POSIX") gets the Chinese one, the language of the program.
+QLocale ProgramLocale();
+QLocale ProgramLocale(const QLocale& system);   // the rule, for a given workstation locale
+// Makes ProgramLocale() the default of every widget (calendars, date edits); called once at start-up.
+void ApplyProgramLocale();

@@ -7,6 +7,7 @@
 #include "core/Edition.h"
 #include "core/Connection.h"
 #include "core/Globals.h"
+#include "platform/Fonts.h"
 #include "platform/MsgBox.h"
 #include "core/frmLogin.h"
 #include "frmMain.h"
@@ -119,6 +120,7 @@ int RunProgram(int argc, char** argv, void (*openDatabase)())
     // A second copy ends before it has a window or a connection.
     if (!ClaimSingleInstance()) return 0;
     QApplication app(argc, argv);
+    ApplyProgramLocale();   // dates and calendars in one form, Chinese on a workstation without a locale
     // Qt's own texts (standard buttons, print dialogs) in Chinese, like the rest of the program.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -11,6 +11,7 @@
 #include "mDatabase.h"
 #include "platform/CommandBar.h"
 #include "platform/DataGrid.h"
+#include "platform/Fonts.h"
 #include "platform/GridPrinter.h"
 
 #include <QAction>
@@ -507,7 +508,7 @@ void TestMainWindow::setPrintInfoSettings()
     p.PreviewMaximize = false;
     p.PreviewInitZoom = 75;
 
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString today = ProgramLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     SetPrintInfo();
     QVERIFY2(p.PageFooter.startsWith("\\t 第\\p页 共\\P页(" + today + " "), qPrintable(p.PageFooter));
     QVERIFY(p.PageFooter.endsWith("打印) "));
