@@ -28,8 +28,9 @@ namespace {
 
 const QString kBarTool = QStringLiteral("barTool");
 const char* const kBarTools[] = {"tlReset", "tlDrag", "tlRotate", "tlScale", "tlOutput", "tlCharType"};
-// More labels than this crowd the axis and cost far more to draw than the points.
-constexpr int kMaxLabels = 60;
+// Up to this many rows each point carries a marker, so that a lone point, which no line joins, shows.
+constexpr int kMarkedPoints = 100;
+const QString kBlankLabel = QStringLiteral(" ");
 
 int twips(int t) { return qRound(t * 96.0 / 1440.0); }
 
@@ -68,6 +69,17 @@ frmChart::frmChart(QWidget* parent) : QMainWindow(parent)
 }
 
 QChart* frmChart::chart() const { return chtMain->chart(); }
+
+void frmChart::setSeries(const QStringList& labels, const QList<double>& money, const QList<double>& amount)
+{
+    mLabels = labels;
+    mMoney.clear();
+    mAmount.clear();
+    for (int k = 0; k < labels.size(); ++k) {
+        mMoney << QPointF(k + 1, money.value(k));
+        mAmount << QPointF(k + 1, amount.value(k));
+    }
+}
 
 void frmChart::setRows(RecordSet* rows, bool monthReport)
 {
@@ -113,20 +125,13 @@ void frmChart::Form_Load()
 
     const int n = int(mLabels.size());
     mX0 = 0.5;
-    mX1 = n + 0.5;
-    if (n > 0) {
-        const int step = (n + kMaxLabels - 1) / kMaxLabels;
-        int shown = 0, widest = 0;
-        const QFontMetrics fm(mAxisX->labelsFont());
-        for (int k = 1; k <= n; k += step, ++shown) {
-            mAxisX->append(mLabels[k - 1], k);
-            widest = std::max(widest, fm.horizontalAdvance(mLabels[k - 1]));
-        }
-        // Labels that do not fit side by side across the window's plot are slanted, or stood upright.
-        const int room = std::max(1, width() - 120);
-        if (shown * (widest + 8) > room) mAxisX->setLabelsAngle(shown * (fm.height() + 4) > room / 2 ? -90 : -45);
-        mAxisX->setStartValue(mX0);
-    }
+    mX1 = qMax(n, 1) + 0.5;   // an empty report keeps the room of one period, so the axes stand in place
+    mLabelsWidth = -1;
+    mWidestLabel = 0;
+    const QFontMetrics fm(mAxisX->labelsFont());
+    for (const QString& l : mLabels) mWidestLabel = std::max(mWidestLabel, fm.horizontalAdvance(l));
+    mAxisX->setStartValue(mX0);
+    fitAxisLabels();
     qreal lo = 0, hi = 0;
     for (const QList<QPointF>* s : {&mMoney, &mAmount})
         for (const QPointF& p : *s) {
@@ -134,6 +139,7 @@ void frmChart::Form_Load()
             hi = std::max(hi, p.y());
         }
     if (hi <= lo) hi = lo + 1;
+    hi += (hi - lo) * 0.05;   // the highest point's marker stands inside the plot, not on its edge
     mAxisX->setRange(mX0, mX1);
     mAxisY->setRange(lo, hi);
     mAxisY->applyNiceNumbers();
@@ -143,6 +149,34 @@ void frmChart::Form_Load()
     mMode = MouseMode::None;
     mArea = false;
     ShowSeries();
+    // The labels that fit depend on the plot's width: laid out again whenever it changes.
+    connect(c, &QChart::plotAreaChanged, this, &frmChart::fitAxisLabels, Qt::UniqueConnection);
+}
+
+void frmChart::fitAxisLabels()
+{
+    if (!mAxisX) return;
+    const int n = int(mLabels.size());
+    const QRectF plot = chart()->plotArea();
+    const int room = plot.width() > 1 ? int(plot.width()) : std::max(1, width() - 120);
+    if (room == mLabelsWidth) return;
+    mLabelsWidth = room;
+    const QFontMetrics fm(mAxisX->labelsFont());
+    const int gap = fm.height() / 2 + 4;
+    // Side by side when every label fits so; else stood upright, each as wide as a line is high, and only
+    // every step-th label, evenly, as many as the width takes.
+    int step = 1, angle = 0;
+    if (n * (mWidestLabel + gap) > room) {
+        angle = -90;
+        const int fits = std::max(1, room / (fm.height() + gap));
+        step = (n + fits - 1) / fits;
+    }
+    for (const QString& l : mAxisX->categoriesLabels()) mAxisX->remove(l);
+    for (int k = 1; k <= n; k += step) mAxisX->append(mLabels[k - 1], k);
+    // An axis without a category is left unplaced, its title in the corner: a blank one keeps it in place.
+    if (n == 0) mAxisX->append(kBlankLabel, 1);
+    mAxisX->setLabelsAngle(angle);
+    mAxisX->setStartValue(mX0);
 }
 
 void frmChart::ShowSeries()
@@ -156,10 +190,13 @@ void frmChart::ShowSeries()
     for (const auto& s : series) {
         auto* line = new QLineSeries;
         line->replace(*s.points);
+        const bool marked = s.points->size() <= kMarkedPoints;
+        line->setPointsVisible(marked);
         QAbstractSeries* shown = line;
         if (mArea) {
             auto* area = new QAreaSeries(line);
             line->setParent(area);
+            area->setPointsVisible(marked);
             shown = area;
         }
         shown->setName(QString::fromUtf8(s.name));
@@ -178,7 +215,12 @@ QList<QPointF> frmChart::points(int series) const
     return {};
 }
 
-QStringList frmChart::axisLabels() const { return mAxisX ? mAxisX->categoriesLabels() : QStringList(); }
+QStringList frmChart::axisLabels() const
+{
+    QStringList out = mAxisX ? mAxisX->categoriesLabels() : QStringList();
+    out.removeAll(kBlankLabel);
+    return out;
+}
 
 void frmChart::acbMain_ToolClick(const QString& tool)
 {
@@ -240,10 +282,13 @@ bool frmChart::PrintChart()
     const QSizeF printed(1000, 1000.0 * page.height() / page.width());
     chart()->resize(printed);
     if (chart()->layout()) chart()->layout()->activate();
+    fitAxisLabels();
+    if (chart()->layout()) chart()->layout()->activate();
     chtMain->scene()->render(&painter, QRectF(0, 0, page.width(), page.height()),
                              QRectF(chart()->pos(), printed));
     chart()->resize(shown);
     if (chart()->layout()) chart()->layout()->activate();
+    fitAxisLabels();
     return painter.end();
 }
 

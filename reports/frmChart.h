@@ -36,6 +36,8 @@ public:
 
     // The rows of a report result, read from its first row on (the set is moved).
     void setRows(RecordSet* rows, bool monthReport);
+    // The same from values at hand: one label and two figures per period.
+    void setSeries(const QStringList& labels, const QList<double>& money, const QList<double>& amount);
 
 public slots:
     // Lays the chart out from curChartCaption and the rows set before.
@@ -49,12 +51,15 @@ protected:
 
 private:
     void ShowSeries();
+    void fitAxisLabels();
     void Reset();
     bool PrintChart();
     void CopyChart();
 
     QList<QPointF> mMoney, mAmount;
     QStringList mLabels;
+    int mWidestLabel = 0;     // pixels, in the axis's label font
+    int mLabelsWidth = -1;    // the plot width the axis labels were chosen for
     QCategoryAxis* mAxisX = nullptr;
     QValueAxis* mAxisY = nullptr;
     qreal mX0 = 0, mX1 = 1, mY0 = 0, mY1 = 1;   // the ranges of the loaded view

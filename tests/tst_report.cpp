@@ -20,6 +20,9 @@
 #include <QClipboard>
 #include <QLegend>
 #include <QValueAxis>
+#include <QCategoryAxis>
+#include <QGraphicsTextItem>
+#include <QLineSeries>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -146,6 +149,8 @@ private slots:
 
     void chartFollowsReport();
     void chartOneAndNoRows();
+    void chartLabelsAndPointsReadable_data();
+    void chartLabelsAndPointsReadable();
     void chartMouseResetAndPressedTools();
     void chartPrintsHeader();
 };
@@ -734,6 +739,83 @@ void tst_Report::chartOneAndNoRows()
     QCOMPARE(none.chart()->series().size(), 2);
     QCOMPARE(none.chart()->title(), w->curReportCaption);
     QVERIFY(none.chart()->legend()->isVisible());
+}
+
+// 0, 1 and 730 rows: every point shows, the axis labels stand apart and off the axis title, and the titles
+// stand in place around the plot, on the screen and at a resized window.
+void tst_Report::chartLabelsAndPointsReadable_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("730") << 730;
+}
+
+void tst_Report::chartLabelsAndPointsReadable()
+{
+    QFETCH(int, rows);
+    QStringList labels;
+    QList<double> money, amount;
+    for (int k = 0; k < rows; ++k) {
+        labels << DateToText(QDate(2024, 1, 1).addDays(k));
+        money << 100 + k % 17;
+        amount << 5 + k % 3;
+    }
+    frmChart c;
+    c.curChartCaption = QStringLiteral("日报表");
+    c.setSeries(labels, money, amount);
+    c.Form_Load();
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    for (const QSize& size : {c.size(), QSize(900, 500)}) {
+        c.resize(size);
+        QTest::qWait(50);
+        QApplication::processEvents();
+        const QRectF plot = c.chart()->plotArea();
+        QVERIFY(!plot.isEmpty());
+        // Texts as drawn: the axis labels shown, the axis titles.
+        QVector<QRectF> shown;
+        QRectF xTitle, yTitle;
+        for (QGraphicsItem* item : c.chtMain->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+            const QString t = text->toPlainText();
+            if (t == QStringLiteral("日期")) xTitle = text->sceneBoundingRect();
+            else if (t == QStringLiteral("数据")) yTitle = text->sceneBoundingRect();
+            else if (labels.contains(t)) shown << text->sceneBoundingRect();
+        }
+        QVERIFY2(!xTitle.isEmpty() && !yTitle.isEmpty(), "axis titles");
+        // The titles stand beside the plot: "日期" below it, "数据" left of it.
+        QVERIFY(xTitle.top() >= plot.bottom());
+        QVERIFY(xTitle.center().x() > plot.left() && xTitle.center().x() < plot.right());
+        QVERIFY(yTitle.right() <= plot.left());
+        QVERIFY(yTitle.center().y() > plot.top() && yTitle.center().y() < plot.bottom());
+        QCOMPARE(shown.isEmpty(), rows == 0);
+        if (rows > 0) QVERIFY2(shown.size() >= qMin(rows, 8), qPrintable(QString::number(shown.size())));
+        for (int i = 0; i < shown.size(); ++i) {
+            QVERIFY(!shown[i].intersects(xTitle));
+            for (int j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!shown[i].intersects(shown[j]), qPrintable(QStringLiteral("labels %1 and %2").arg(i).arg(j)));
+        }
+        // The labels left out are left out evenly: equal steps between the periods shown.
+        const QStringList axis = c.axisLabels();
+        QCOMPARE(axis.size(), shown.size());
+        if (axis.size() > 2) {
+            const int step = int(labels.indexOf(axis[1]) - labels.indexOf(axis[0]));
+            for (int i = 1; i < axis.size(); ++i) QCOMPARE(int(labels.indexOf(axis[i]) - labels.indexOf(axis[i - 1])), step);
+        }
+        // Each point is drawn where the plot shows it, with a marker while there are few.
+        for (int s = 0; s < 2; ++s) {
+            auto* line = qobject_cast<QLineSeries*>(c.chart()->series().at(s));
+            QVERIFY(line);
+            QCOMPARE(line->count(), rows);
+            if (rows == 1) {
+                QVERIFY(line->pointsVisible());
+                const QPointF at = c.chart()->mapToPosition(line->at(0), line);
+                QVERIFY(plot.adjusted(-1, -1, 1, 1).contains(at));
+            }
+        }
+    }
 }
 
 void tst_Report::chartMouseResetAndPressedTools()
