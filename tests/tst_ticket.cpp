@@ -27,6 +27,7 @@
 #include <QFontDialog>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -567,9 +568,20 @@ void tst_ticket::preview()
     bool modal = false;
     int previews = 0;
     Modal::setHandler(previewInto(shown, &previews, &modal));
+    bool maximised = false;
+    double zoom = 0;
+    Modal::setHandler([&, paint = previewInto(shown, &previews, &modal)](QWidget* w) {
+        if (auto* dlg = qobject_cast<QPrintPreviewDialog*>(w)) {
+            maximised = dlg->windowState() & Qt::WindowMaximized;
+            if (auto* pw = dlg->findChild<QPrintPreviewWidget*>()) zoom = pw->zoomFactor();
+        }
+        return paint(w);
+    });
     PreviewSaleReport(long(id));
     QCOMPARE(previews, 1);
     QVERIFY(modal);
+    QVERIFY(maximised);   // readable at once, as the lists' previews open
+    QCOMPARE(zoom, 1.0);
     QVERIFY(!QFile::exists(mPdf));   // nothing printed
     const QStringList words = printedWords(shown);
     QVERIFY(words.contains(QStringLiteral("￥25.00")));
