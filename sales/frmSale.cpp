@@ -347,6 +347,9 @@ void frmSale::buildControls()
     dbgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgHistory->verticalHeader()->hide();
+    dbgHistory->horizontalHeader()->setResizeContentsPrecision(200);   // a sample, not thousands of orders
+    dbgHistory->horizontalHeader()->setMinimumSectionSize(20);
+    dbgHistory->horizontalHeader()->setStretchLastSection(true);
     auto* hl = new QVBoxLayout(historyPage);
     hl->addWidget(dbgHistory);
 
@@ -729,6 +732,8 @@ bool frmSale::GetCustomerInfo(int mGetType)
         return false;
     }
     static_cast<HistoryModel*>(dbgHistory->model())->setRows(rows);
+    // Each column as wide as its heading and the texts of its first rows, so the eight share the tab.
+    dbgHistory->resizeColumnsToContents();
     return true;
 }
 

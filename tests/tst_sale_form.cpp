@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QtTest>
 
 using Engine = TestDb::Engine;
@@ -530,6 +532,19 @@ void tst_sale_form::historyGrid()
     // The view knows the rows, under the grid's captions.
     QCOMPARE(f->dbgHistory->verticalHeader()->count(), 3);
     QCOMPARE(f->dbgHistory->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("欠钱总额"));
+    // The eight columns fit the tab side by side, each wide enough for its heading and its texts.
+    f->tabMain->setCurrentIndex(1);
+    QTRY_VERIFY(f->dbgHistory->isVisible());
+    QHeaderView* head = f->dbgHistory->horizontalHeader();
+    QCOMPARE(f->dbgHistory->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(head->length() <= f->dbgHistory->viewport()->width());
+    const QFontMetrics fm(f->dbgHistory->font());
+    for (int c = 0; c < 8; ++c) {
+        QVERIFY2(head->sectionSize(c) >= QFontMetrics(head->font()).horizontalAdvance(
+                                              f->dbgHistory->model()->headerData(c, Qt::Horizontal).toString()),
+                 qPrintable(QString::number(c)));
+        for (int r = 0; r < 3; ++r) QVERIFY(head->sectionSize(c) >= fm.horizontalAdvance(historyCell(f, r, c)) + 6);
+    }
     QVERIFY(MsgBox::recorded().empty());
 }
 
