@@ -714,6 +714,14 @@ void tst_PlatformGrid::columnsFitTheirValues()
         const QString shown = fm.elidedText(widest, Qt::ElideRight, g.view()->visualRect(idx).width() - margins);
         QCOMPARE(shown, widest);
     }
+    // Printed whole, as shown.
+    if (rows < 10) {
+        QTemporaryDir dir;
+        g.PrintInfo.OutputFileName = dir.filePath("fit.pdf");
+        QVERIFY(g.PrintInfo.PrintData());
+        const QString page = PdfPages(g.PrintInfo.OutputFileName).value(0);
+        QVERIFY2(page.contains(QStringLiteral("010-13900001111")) && page.contains(QString::number(last)), qPrintable(page));
+    }
     // A large footer text widens its column, in the footer's bold type.
     const QString owed = QStringLiteral("欠款合计：￥-12,345,678,901.25");
     g.setFooterVisible(true);
