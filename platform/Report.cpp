@@ -126,9 +126,12 @@ bool ReportLayout::fromXml(const QByteArray& xml, QString* error)
         const QXmlStreamAttributes a = r.attributes();
         if (r.name() == QLatin1String("Page")) {
             double w = 0, h = 0, ml = 0, mt = 0, mr = 0, mb = 0;
-            if (readDouble(a, "width", &w, kMinPaper, kMaxPaper) && readDouble(a, "height", &h, kMinPaper, kMaxPaper) &&
-                readDouble(a, "left", &ml, 0, kMaxMargin) && readDouble(a, "top", &mt, 0, kMaxMargin) &&
-                readDouble(a, "right", &mr, 0, kMaxMargin) && readDouble(a, "bottom", &mb, 0, kMaxMargin) &&
+            // Half a millimetre of slack: sizes kept in points come back from millimetres a hair off.
+            constexpr double slack = 0.5;
+            if (readDouble(a, "width", &w, kMinPaper - slack, kMaxPaper + slack) &&
+                readDouble(a, "height", &h, kMinPaper - slack, kMaxPaper + slack) &&
+                readDouble(a, "left", &ml, 0, kMaxMargin + slack) && readDouble(a, "top", &mt, 0, kMaxMargin + slack) &&
+                readDouble(a, "right", &mr, 0, kMaxMargin + slack) && readDouble(a, "bottom", &mb, 0, kMaxMargin + slack) &&
                 ReportLayout::marginsFit(w, h, a.value(QLatin1String("orientation")) == QLatin1String("landscape"),
                                          QMarginsF(ml, mt, mr, mb))) {
                 const auto o = a.value(QLatin1String("orientation")) == QLatin1String("landscape") ? QPageLayout::Landscape

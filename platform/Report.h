@@ -115,8 +115,8 @@ QString outputFileName();
 // Prints the report on the default printer without a dialog. False (and nothing printed) when no printer
 // is installed or the printer cannot be used; the reason in *error.
 bool Print(const ReportLayout& layout, const QString& docName, QString* error = nullptr);
-// Shows the report in an application-modal preview window (through the Modal seam) and returns when it
-// closes. False, and nothing shown, when no printer is installed.
+// Shows the report in an application-modal preview window (through the Modal seam), maximised at 100 %,
+// and returns when it closes. False, and nothing shown, when no printer is installed.
 bool Preview(const ReportLayout& layout, const QString& title, QWidget* parent, QString* error = nullptr);
 // Renders the page onto a printer already set up (the page layout of the report is applied first).
 bool Render(const ReportLayout& layout, QPrinter* printer, QString* error = nullptr);

@@ -510,6 +510,24 @@ void tst_ticket::hostileLayoutFiles()
     QCOMPARE(error, QString());
     QCOMPARE(saved.toXml(), w.ardMain->report().toXml());
     w.ardMain->setModified(false);
+
+    // Every page the page set-up can give reads back, the largest and the smallest included.
+    const struct {
+        QSizeF size;
+        QPageLayout::Orientation orientation;
+        double margin;
+    } pages[] = {{{2000, 2000}, QPageLayout::Landscape, 200}, {{10, 10}, QPageLayout::Portrait, 4},
+                 {{148, 210}, QPageLayout::Landscape, 0}, {{215.9, 279.4}, QPageLayout::Portrait, 25.4}};
+    for (const auto& p : pages) {
+        ReportLayout layout = SaleTicketBuiltInLayout();
+        layout.page = QPageLayout(QPageSize(p.size, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch), p.orientation,
+                                  QMarginsF(p.margin, p.margin, p.margin, p.margin), QPageLayout::Millimeter);
+        ReportLayout back = SaleTicketBuiltInLayout();
+        QVERIFY(back.fromXml(layout.toXml(), &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(back.page.pageSize().size(QPageSize::Millimeter), layout.page.pageSize().size(QPageSize::Millimeter));
+        QCOMPARE(back.page.orientation(), p.orientation);
+    }
 }
 
 // Texts longer than their labels are drawn smaller and then cut at the box: nothing prints over a neighbour.
