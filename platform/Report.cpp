@@ -327,14 +327,19 @@ void DrawLabelText(QPainter& painter, const QRectF& box, QFont font, const QStri
     constexpr double kShrinkFloor = 0.75;
     QString shown = text;
     const double wide = QFontMetricsF(font).horizontalAdvance(text);
-    if (wide > box.width() && font.pixelSize() > 0) {
-        const double factor = qMax(kShrinkFloor, box.width() / wide);
-        font.setPixelSize(qMax(1, int(std::floor(font.pixelSize() * factor))));
+    // The glyphs stand about one em high: a font taller than its box is shrunk as a text too long is.
+    const double em = font.pixelSize();
+    const double factor = qMin(1.0, qMin(wide > 0 ? box.width() / wide : 1.0, em > 0 ? box.height() / em : 1.0));
+    if (factor < 1 && em > 0) {
+        font.setPixelSize(qMax(1, int(std::floor(em * qMax(kShrinkFloor, factor)))));
         const QFontMetricsF fm(font);
         if (fm.horizontalAdvance(text) > box.width()) shown = fm.elidedText(text, Qt::ElideRight, box.width());
     }
+    painter.save();
     painter.setFont(font);
+    painter.setClipRect(box, Qt::IntersectClip);   // what is still too tall is cut at the box
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    painter.restore();
 }
 
 // ---------------------------------------------------------------------------------------------------------

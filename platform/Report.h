@@ -55,7 +55,7 @@ struct ReportSection {
 
 // Draws a label's text in its box, left-aligned and centred on the box's height, never beyond its right edge:
 // a text too long is drawn smaller, down to kShrinkFloor of the font's pixel size, and what still does not fit
-// is cut at the box with an ellipsis.
+// is cut at the box with an ellipsis; a font taller than the box is shrunk the same way and cut at the box.
 void DrawLabelText(QPainter& painter, const QRectF& box, QFont font, const QString& text);
 
 class ReportLayout {

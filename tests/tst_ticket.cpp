@@ -31,6 +31,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QFontInfo>
 #include <QProcess>
 #include <QGraphicsView>
@@ -189,6 +191,8 @@ private slots:
     void preview();
     void longTextsStayInTheirBoxes_data();
     void longTextsStayInTheirBoxes();
+    void labelInkStaysInBox_data();
+    void labelInkStaysInBox();
     void hostileLayoutFiles();
 
     void editorShowsHiddenFields();
@@ -465,6 +469,49 @@ void tst_ticket::layoutFile()
         QVERIFY2(l.rect.left() >= 0 && l.rect.right() < layout.printableWidthTwips(), qPrintable(l.name));
         QVERIFY(l.font.size >= ReportLayout::kMinFontSize && l.font.size <= ReportLayout::kMaxFontSize);
     }
+}
+
+// Whatever the text's length and the font's size, no ink falls outside the label's box; a text that fits is
+// drawn at its own size.
+void tst_ticket::labelInkStaysInBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("whole");   // drawn at its size, uncut
+    QTest::newRow("fits") << QStringLiteral("幸福路1号") << 11.5 << true;
+    QTest::newRow("43 characters") << QString(43, QChar(0x5E78)) << 11.5 << false;
+    QTest::newRow("latin, long") << QStringLiteral("Qgjpy").repeated(30) << 11.5 << false;
+    QTest::newRow("tall font") << QStringLiteral("幸福路1号") << 40.0 << false;
+    QTest::newRow("tall and long") << QString(60, QChar(0x5E78)) << 72.0 << false;
+}
+
+void tst_ticket::labelInkStaysInBox()
+{
+    QFETCH(QString, text);
+    QFETCH(double, points);
+    QFETCH(bool, whole);
+    // The address box, at 300 dots to the inch, as the ticket prints it.
+    const double k = 300.0 / 1440;
+    const QRectF box(40, 40, 4961 * k, 284 * k);
+    QImage image(QSize(int(box.right()) + 200, int(box.bottom()) + 200), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    ReportFont font;
+    font.size = points;
+    QFont f = font.toFont();
+    f.setPixelSize(qRound(points * 300 / 72));
+    DrawLabelText(p, box, f, text);
+    p.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(ink.left() >= std::floor(box.left()) && ink.right() <= std::ceil(box.right()) &&
+                 ink.top() >= std::floor(box.top()) && ink.bottom() <= std::ceil(box.bottom()),
+             qPrintable(QStringLiteral("ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    if (whole) QVERIFY(ink.width() > QFontMetricsF(f).horizontalAdvance(text) * 0.9);
 }
 
 // A huge file costs no time and no memory at the print; what the editor saves always reads back whole.
