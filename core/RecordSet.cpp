@@ -264,6 +264,7 @@ void RecordColumn::pushIntSlow(qint64 v)
     else if (fits(Kind::Int)) mInts.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
+    addToTotal(v);
 }
 
 void RecordColumn::pushDoubleSlow(double v)
@@ -271,6 +272,7 @@ void RecordColumn::pushDoubleSlow(double v)
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
+    addToTotal(v);
 }
 
 void RecordColumn::pushDate(const QDate& v)
@@ -368,13 +370,18 @@ void RecordColumn::pushDateTime(const QDate& date, const QTime& time)
 
 bool RecordColumn::appendChars(const char16_t* s, int len)
 {
-    // Called with the column in Text kind, before mNull is extended for the new row.
+    // Called with the column in Text kind, before mNull is extended for the new row. A column whose texts
+    // have differed from the row above many times running (names, addresses) stops being compared.
     const size_t n = mTextLen.size();
-    if (n > 0 && mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
-        (len == 0 || std::memcmp(mChars.at(mTextPos[n - 1]), s, size_t(len) * sizeof(char16_t)) == 0)) {
-        mTextPos.push_back(mTextPos[n - 1]);
-        mTextLen.push_back(quint32(len));
-        return true;
+    if (mShareMisses < kShareGiveUp && n > 0) {
+        if (mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
+            (len == 0 || std::memcmp(mChars.at(mTextPos[n - 1]), s, size_t(len) * sizeof(char16_t)) == 0)) {
+            mShareMisses = 0;
+            mTextPos.push_back(mTextPos[n - 1]);
+            mTextLen.push_back(quint32(len));
+            return true;
+        }
+        ++mShareMisses;
     }
     quint32 pos = 0;
     if (len > 0 && !mChars.append(s, len, &pos)) return false;
@@ -502,6 +509,7 @@ QString RecordColumn::textAt(int row) const
 void RecordColumn::set(int row, const QVariant& v)
 {
     if (row < 0 || row >= size()) return;
+    mTotalKnown = false;
     const size_t r = size_t(row);
     if (!v.isValid() || v.isNull()) {
         mNull[r] = true;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -233,6 +234,7 @@ public:
         if (Q_LIKELY(mKind == Kind::Int)) {
             mInts.push_back(v);
             mNull.push_back(false);
+            addToTotal(v);
             return;
         }
         pushIntSlow(v);
@@ -242,6 +244,7 @@ public:
         if (Q_LIKELY(mKind == Kind::Double)) {
             mDoubles.push_back(v);
             mNull.push_back(false);
+            addToTotal(v);
             return;
         }
         pushDoubleSlow(v);
@@ -265,10 +268,36 @@ public:
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
     qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
     double doubleAt(int row) const { return mDoubles[size_t(row)]; } // Double kind
+    // A stored double as an amount: amounts have at most four decimals, so scaling and rounding gives the value
+    // of Currency::fromDouble without its decimal text.
+    static Currency amountOf(double d)
+    {
+        return std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * double(Currency::Scale))) : Currency::fromDouble(d);
+    }
+    // The exact sum of every value of an Int or Double column as amounts (amountOf), kept while the rows are
+    // read, so that a footer over the whole result needs no second pass; false when it is not known (another
+    // kind, a value written since, a sum out of range).
+    bool total(Currency* out) const
+    {
+        if (!mTotalKnown || (mKind != Kind::Int && mKind != Kind::Double && mKind != Kind::Empty)) return false;
+        *out = Currency::fromRaw(mTotal);
+        return true;
+    }
     void set(int row, const QVariant& v);
     size_t memoryBytes() const;
 
 private:
+    void addToTotal(qint64 v)
+    {
+        qint64 raw;
+        if (Q_UNLIKELY(v > kExactInt || v < -kExactInt || __builtin_mul_overflow(v, Currency::Scale, &raw) ||
+                       __builtin_add_overflow(mTotal, raw, &mTotal)))
+            mTotalKnown = false;
+    }
+    void addToTotal(double v)
+    {
+        if (Q_UNLIKELY(__builtin_add_overflow(mTotal, amountOf(v).raw(), &mTotal))) mTotalKnown = false;
+    }
     void pushNullSlow();
     void pushIntSlow(qint64 v);
     void pushDoubleSlow(double v);
@@ -284,11 +313,18 @@ private:
     std::vector<bool> mNull;
     ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     ChunkedVector<double> mDoubles;   // Double
-    // Text: every value is a slice of the character pool (equal consecutive texts share a slice).
+    // Text: every value is a slice of the character pool (equal consecutive texts share a slice, until sharing
+    // has failed kShareGiveUp times running).
     ChunkedVector<quint32> mTextPos;
     ChunkedVector<quint32> mTextLen;
     TextPool mChars;
+    static constexpr int kShareGiveUp = 64;
+    int mShareMisses = 0;             // texts in a row that differed from the one above
     std::vector<QVariant> mVars;      // Variant
+    // Integers whose amount stays the same once the column widens to doubles.
+    static constexpr qint64 kExactInt = qint64(1) << 40;
+    qint64 mTotal = 0;                // raw Currency sum of the Int or Double values
+    bool mTotalKnown = true;
 };
 
 // The rows shared by a record set and its clones.

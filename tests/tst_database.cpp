@@ -627,6 +627,19 @@ void tst_database::columnStorage()
         QCOMPARE(num.at(i).toDouble(), double(i));
     }
     QCOMPARE(num.at(n).toDouble(), 0.5);
+    // Its total is kept while it is filled, and is unknown once a row is written.
+    Currency total;
+    QVERIFY(num.total(&total));
+    QCOMPARE(total, Currency::fromInt(qint64(n) * (n - 1) / 2) + Currency::fromRaw(5000));
+    num.set(3, 4.25);
+    QVERIFY(!num.total(&total));
+    QVERIFY(!text.total(&total));
+
+    // Texts that differ from the row above, then equal ones: sharing gives up and every value stays right.
+    RecordColumn names("Names");
+    for (int i = 0; i < 300; ++i) names.pushText(i < 200 ? QStringLiteral("客户%1").arg(i) : QStringLiteral("同名"));
+    for (int i : {0, 63, 64, 65, 199, 200, 299})
+        QCOMPARE(names.at(i).toString(), i < 200 ? QStringLiteral("客户%1").arg(i) : QStringLiteral("同名"));
 
     // Leading nulls, then a kind; a mix of kinds falls back to variants and keeps every value.
     RecordColumn mixed("M");
