@@ -2,9 +2,11 @@
 // A standard-edition benchmark measured as a user meets it:
 //  - the file is written beforehand by a separate process (the benchmark started again with --bench-populate),
 //    so that no page of it is warm from the writing connection;
-//  - each measurement's first run is made in a freshly started process (the benchmark started again, running
-//    main up to that one measurement), once with the file's pages in the system's cache and once with them
-//    dropped, and is reported beside the median of the warm runs that follow in this process;
+//  - a measurement that starts from nothing (opening a window) has its first run made in a freshly started
+//    process (the benchmark started again, running main up to that one measurement), once with the file's pages
+//    in the system's cache and once with them dropped, beside the bare loop's first run in a fresh process of its
+//    own; the others' first run is cold in this process (the file's pages dropped from the system's cache, the
+//    connection opened afresh); either stands beside the median of the warm runs;
 //  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
 //    sqlite3_step, every cell read with one engine call (sqlite3_column_value), as the program reads it (by
 //    default the very queries the run sent, recorded on the connection).
@@ -19,6 +21,7 @@
 #include "CountingConnection.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -252,11 +255,14 @@ struct Measure {
     // state. Unset: the queries the run sent, replayed (none when the run also wrote).
     std::function<double()> bare;
     int warmRuns = 5;
-    // The first run of a freshly started process (this benchmark started again for it, running main as far
-    // as the measurement), twice: with the file's pages in the system's cache and dropped from it. false: the
-    // run reads nothing from the file (or cannot be cold).
+    // A first run (cache dropped, connection opened afresh) beside the warm ones. false: the run reads nothing
+    // from the file (or cannot be cold).
     bool cold = true;
     std::function<double()> rows;            // the rows listed, when it applies (read after the run)
+    // The first run made in a freshly started process (this benchmark started again, running main as far as
+    // this measurement), twice: with the file's pages in the system's cache and dropped from it. Only for a
+    // measurement that starts from what main sets up (opening a window), not from an earlier measurement's.
+    bool fresh = false;
 };
 
 struct Result {
@@ -268,9 +274,44 @@ inline std::vector<std::string> gNotes;
 
 inline double ratio(double program, double bare) { return program >= 0 && bare > 0 ? program / bare : -1; }
 
-// The first run of m in a freshly started process (mode "cached" or "dropped"): *ms and *bareMs; false when
-// the process failed.
-inline bool freshRun(const Measure& m, const char* mode, double* ms, double* bareMs)
+// The statements a run sent, kept in a file for the process that runs them bare (amounts as doubles, bound as
+// the bare loop binds them).
+inline bool writeStatements(const QString& path, const std::vector<Sql>& statements)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QDataStream out(&f);
+    out << qint32(statements.size());
+    for (const Sql& q : statements) {
+        QVariantList values;
+        for (const QVariant& v : q.values())
+            values << (v.metaType() == QMetaType::fromType<Currency>() ? QVariant(v.value<Currency>().toDouble()) : v);
+        out << q.text() << values;
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+inline std::vector<Sql> readStatements(const QString& path)
+{
+    std::vector<Sql> statements;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return statements;
+    QDataStream in(&f);
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        QVariantList values;
+        in >> text >> values;
+        statements.emplace_back(text, values);
+    }
+    return statements;
+}
+
+// A first run of m in a freshly started process: mode "cached" (the file's pages in the system's cache) or
+// "dropped"; the program's run, or with statementsFile the bare loop over those statements (m.bare when set).
+// Milliseconds, -1 when the process failed.
+inline double freshRun(const Measure& m, const char* mode, const QString& statementsFile = QString())
 {
     std::string pattern = "^";
     for (char c : m.name) {
@@ -281,35 +322,34 @@ inline bool freshRun(const Measure& m, const char* mode, double* ms, double* bar
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BENCH_FRESH"), QString::fromLatin1(mode));
+    if (!statementsFile.isEmpty()) env.insert(QStringLiteral("BENCH_FRESH_BARE"), statementsFile);
     if (!gKeepVariable.isEmpty()) env.insert(QString::fromLatin1(gKeepVariable), gPath);
     env.remove(QStringLiteral("PGHOST"));   // a server's copy of the data is not needed for a file's first run
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--benchmark_filter=") + QString::fromStdString(pattern)});
-    if (!child.waitForFinished(-1)) return false;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith("BENCH_FRESH ")) continue;
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() != 3) return false;
-        *ms = f[1].toDouble();
-        *bareMs = f[2].toDouble();
-        return true;
-    }
+    if (!child.waitForFinished(-1)) return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("BENCH_FRESH ")) return line.mid(12).toDouble();
     std::fprintf(stderr, "the fresh process for %s gave no figure\n", m.name.c_str());
-    return false;
+    return -1;
 }
 
-// Registers m as a benchmark: its first run in fresh processes (counters "cached ms" with the file in the
-// system's cache, "cold ms" without, each beside its bare loop), then warmRuns warm ones in this process (the
-// benchmark's time; counters "warm ms" and "bare ms" are the medians).
+// Registers m as a benchmark: its cold first run in this process (unless fresh), warmRuns warm runs (the
+// benchmark's time; counters "warm ms" and "bare ms" are the medians), then, when fresh, its first run in freshly
+// started processes, the program's and the bare loop's each in a process of its own (counters "cached ms" with
+// the file in the system's cache, "cold ms" without).
 inline void add(const Measure& m)
 {
     benchmark::RegisterBenchmark(m.name.c_str(), [m](benchmark::State& state) {
         Result r;
         r.name = m.name;
         double peak = 0;
-        // cold: the connection opened afresh, the file's pages dropped from the system's cache when drop.
+        std::vector<Sql> lastReads;
+        bool lastWrote = false;
+        // cold: the connection opened afresh, the file's pages dropped from the system's cache when drop;
+        // bareMs null: no bare loop.
         auto once = [&](bool cold, double* bareMs, bool drop = true) {
             if (m.prepare) m.prepare();
             if (cold) openDatabase(drop);
@@ -325,28 +365,33 @@ inline void add(const Measure& m)
             if (m.rows) r.rows = m.rows();
             const bool wrote = gCounting && gCounting->writes != writesBefore;
             if (gCounting) gCounting->recorded = nullptr;
+            lastWrote = wrote;
+            if (!bareMs) return ms;
             // The bare loop starts from the state the run started from: after the same preparation (which may
             // read other pages into the engine's cache), and cold on a cold file.
             if (m.prepare && !wrote) m.prepare();
             if (cold) openDatabase(drop);
             *bareMs = m.bare ? m.bare() : (wrote || reads.empty() ? -1 : replay(reads));
+            lastReads = std::move(reads);
             return ms;
         };
         const QByteArray fresh = freshMode();
         if (!fresh.isEmpty()) {
-            // The measuring process: one first run, its figures on standard output, and nothing else of main.
-            double bareMs = -1;
-            const double ms = once(true, &bareMs, fresh == "dropped");
-            std::printf("BENCH_FRESH %.3f %.3f\n", ms, bareMs);
+            // The measuring process: one first run, its figure on standard output, and nothing else of main.
+            const QString statements = qEnvironmentVariable("BENCH_FRESH_BARE");
+            double ms = -1;
+            if (statements.isEmpty()) {
+                ms = once(true, nullptr, fresh == "dropped");
+            } else {
+                if (m.prepare) m.prepare();
+                openDatabase(fresh == "dropped");
+                ms = m.bare ? m.bare() : replay(readStatements(statements));
+            }
+            std::printf("BENCH_FRESH %.3f\n", ms);
             std::fflush(stdout);
             std::_Exit(0);
         }
-        if (m.cold) {
-            freshRun(m, "dropped", &r.cold, &r.coldBare);
-            freshRun(m, "cached", &r.cached, &r.cachedBare);
-            double ignored = -1;
-            once(false, &ignored);   // this process's caches as after a first run
-        }
+        if (m.cold && !m.fresh) r.cold = once(true, &r.coldBare);
         std::vector<double> warm, warmBare;
         for (auto _ : state) {
             double bareMs = -1;
@@ -358,9 +403,18 @@ inline void add(const Measure& m)
         r.warm = median(warm);
         r.warmBare = median(warmBare);
         r.peakMB = peak;
-        if (m.cold) {
+        if (m.cold && m.fresh) {
+            QTemporaryDir tmp;
+            const QString file = tmp.filePath(QStringLiteral("statements"));
+            const bool bare = (m.bare || (!lastWrote && !lastReads.empty())) && writeStatements(file, lastReads);
+            r.cold = freshRun(m, "dropped");
+            if (bare) r.coldBare = freshRun(m, "dropped", file);
+            r.cached = freshRun(m, "cached");
+            if (bare) r.cachedBare = freshRun(m, "cached", file);
             state.counters["cached ms"] = r.cached;
             if (r.cachedBare > 0) state.counters["cached ratio"] = ratio(r.cached, r.cachedBare);
+        }
+        if (m.cold) {
             state.counters["cold ms"] = r.cold;
             if (r.coldBare > 0) state.counters["cold bare ms"] = r.coldBare;
             if (r.coldBare > 0) state.counters["cold ratio"] = ratio(r.cold, r.coldBare);
@@ -401,8 +455,9 @@ inline void printSummary()
     for (const std::string& n : gNotes) std::printf("%s\n", n.c_str());
     double load[3] = {-1, -1, -1};
     if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ", "fresh process, file not cached",
-                "warm (median)           ", "", "");
+    std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ",
+                "first run, file not cached    ", "warm (median)           ", "", "");
+    std::printf("(first run: in a freshly started process where the first columns are filled, else in this one)\n");
     std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms",
                 "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "peak MB", "rows");
     for (const Result& r : gResults) {

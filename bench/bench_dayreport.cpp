@@ -272,7 +272,7 @@ int main(int argc, char** argv)
     BenchSqlite::add({"DayReport/the day report of today, 10,000 open", [] {
                           DayReportTable t;
                           if (!BuildDayReport(QDate::currentDate(), 1, &t)) std::fprintf(stderr, "report failed\n");
-                      }, nullptr, nullptr, 5, true, nullptr});
+                      }, nullptr, nullptr, 5, true, nullptr, true});
     // The stock part as one grouped statement, the engine sorting every line (the report's former plan), bare.
     BenchSqlite::add({"DayReport/stock part as one GROUP BY, bare engine loop", [] {
                           BenchSqlite::bareLoop(

@@ -148,9 +148,13 @@ std::vector<Path> pathsOf(const QString& engine, const QString& where, const QSt
 
 // Times: each path's first run after its cold opening, then kWarmRuns rounds of every path in turn (so that
 // the machine's load falls on all alike). Prints "name cold warm-median rows" per path.
-int measureTimes(const QString& engine, const QString& where, const QString& which)
+int measureTimes(const QString& engine, const QString& where, const QString& which, const QString& only = QString())
 {
-    const std::vector<Path> paths = pathsOf(engine, where, queryOf(which));
+    std::vector<Path> paths = pathsOf(engine, where, queryOf(which));
+    // Only one path (to profile it): --times <engine> <where> <which> <path>.
+    if (!only.isEmpty())
+        paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const Path& p) { return only != QLatin1String(p.name); }),
+                    paths.end());
     std::vector<double> cold(paths.size());
     std::vector<std::vector<double>> warm(paths.size());
     std::vector<int> rows(paths.size());
@@ -255,6 +259,7 @@ int main(int argc, char** argv)
     MsgBox::startRecording();
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--times")) return measureTimes(args[2], args[3], args[4]);
+    if (args.size() == 6 && args[1] == QLatin1String("--times")) return measureTimes(args[2], args[3], args[4], args[5]);
     if (args.size() == 6 && args[1] == QLatin1String("--memory"))
         return measureMemory(args[2], args[3], args[4], args[5]);
     if (args.size() == 4 && args[1] == QLatin1String("--populate")) {
@@ -278,6 +283,7 @@ int main(int argc, char** argv)
         // The same rows as the file's, copied row for row.
         auto from = openSqlite(file);
         if (!c || !from || !BenchData::copyTable(from->handle(), *c, "Sale")) pgDb.clear();
+        if (!pgDb.isEmpty()) std::fprintf(stderr, "PostgreSQL database %s\n", qPrintable(pgDb));
     }
 
     std::printf("%-9s %-5s %-8s %8s  %8s %8s  %8s %8s  %5s %5s  %7s %7s\n", "edition", "rows", "path", "count",
