@@ -158,14 +158,16 @@ private:
     size_t mFirstCapacity = 0;
 };
 
-// The characters of a text column: blocks of 32768 UTF-16 units; a text never straddles two blocks.
+// The characters of a text column: blocks of 32768 code units (UTF-16, or the bytes of UTF-8); a text never
+// straddles two blocks.
+template <typename Unit>
 class TextPool {
 public:
     static constexpr int Shift = 15;
     static constexpr quint32 BlockChars = quint32(1) << Shift;
 
     // Stores the text and gives its position; false when it is longer than a block or the pool is full.
-    bool append(const char16_t* s, int len, quint32* pos)
+    bool append(const Unit* s, int len, quint32* pos)
     {
         if (quint32(len) > BlockChars) return false;
         if (mBlocks.empty() || BlockChars - mBlocks.back().size() < quint32(len)) {
@@ -178,7 +180,7 @@ public:
         b.insert(b.end(), s, s + len);
         return true;
     }
-    const char16_t* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
+    const Unit* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
     void clear() { decltype(mBlocks)().swap(mBlocks); }
     void squeeze()
     {
@@ -188,12 +190,12 @@ public:
     size_t memoryBytes() const
     {
         size_t b = mBlocks.capacity() * sizeof(typename decltype(mBlocks)::value_type);
-        for (const auto& c : mBlocks) b += c.capacity() * sizeof(char16_t);
+        for (const auto& c : mBlocks) b += c.capacity() * sizeof(Unit);
         return b;
     }
 
 private:
-    std::vector<std::vector<char16_t, PoolAllocator<char16_t>>> mBlocks;
+    std::vector<std::vector<Unit, PoolAllocator<Unit>>> mBlocks;
 };
 
 // A date or a moment as the engines write it: "yyyy-MM-dd", then optionally " HH:mm:ss" (or "T"), optionally
@@ -305,6 +307,9 @@ private:
     void toDoubleKind();
     bool fits(Kind k);
     bool appendChars(const char16_t* s, int len);
+    bool appendUtf8(const char* s, int len);
+    template <typename Unit>
+    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len);
     QString textOf(size_t row) const;
     QVariant storedAt(int row) const;
 
@@ -313,11 +318,15 @@ private:
     std::vector<bool> mNull;
     ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     ChunkedVector<double> mDoubles;   // Double
-    // Text: every value is a slice of the character pool (equal consecutive texts share a slice, until sharing
-    // has failed kShareGiveUp times running).
+    // Text: every value is a slice of a character pool (equal consecutive texts share a slice, until sharing
+    // has failed kShareGiveUp times running). Texts read from an engine in UTF-8 are kept so and decoded when
+    // a cell is asked for (most of a large result is never shown); others are kept in UTF-16.
     ChunkedVector<quint32> mTextPos;
-    ChunkedVector<quint32> mTextLen;
-    TextPool mChars;
+    ChunkedVector<quint32> mTextLen;  // in code units of the pool
+    TextPool<char16_t> mChars;
+    TextPool<char> mBytes;
+    enum class TextForm : quint8 { Undecided, Utf16, Utf8 };
+    TextForm mTextForm = TextForm::Undecided;
     static constexpr int kShareGiveUp = 64;
     int mShareMisses = 0;             // texts in a row that differed from the one above
     std::vector<QVariant> mVars;      // Variant

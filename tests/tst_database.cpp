@@ -725,6 +725,18 @@ void tst_database::utf8Texts()
     c.pushUtf8(utf8.constData(), int(utf8.size()));   // equal neighbours share their characters
     QCOMPARE(c.at(0).toString(), QString::fromUtf8(utf8));
     QCOMPARE(c.at(1).toString(), QString::fromUtf8(utf8));
+    // Kept as UTF-8 until asked for: a text given in UTF-16 and a row written later join it unchanged.
+    c.pushText(QStringLiteral("送水 Road"));
+    c.set(0, QStringLiteral("改过的地址"));
+    QCOMPARE(c.textAt(0), QStringLiteral("改过的地址"));
+    QCOMPARE(c.textAt(1), QString::fromUtf8(utf8));
+    QCOMPARE(c.textAt(2), QStringLiteral("送水 Road"));
+    // And the other way round: a column filled in UTF-16 takes a UTF-8 text.
+    RecordColumn wide("W");
+    wide.pushText(QStringLiteral("客户"));
+    wide.pushUtf8(utf8.constData(), int(utf8.size()));
+    QCOMPARE(wide.textAt(0), QStringLiteral("客户"));
+    QCOMPARE(wide.textAt(1), QString::fromUtf8(utf8));
 }
 
 // Results that outgrow several storage areas, freed in between: every value of the ones kept stays as written
