@@ -2,10 +2,14 @@
 // A standard-edition benchmark measured as a user meets it:
 //  - the file is written beforehand by a separate process (the benchmark started again with --bench-populate),
 //    so that no page of it is warm from the writing connection;
-//  - each measurement's first run is cold (the file's pages dropped from the system's cache, the connection
-//    opened afresh) and is reported beside the median of the warm runs that follow;
+//  - a measurement that starts from nothing (opening a window) has its first run made in a freshly started
+//    process (the benchmark started again, running main up to that one measurement), once with the file's pages
+//    in the system's cache and once with them dropped, beside the bare loop's first run in a fresh process of its
+//    own; the others' first run is cold in this process (the file's pages dropped from the system's cache, the
+//    connection opened afresh); either stands beside the median of the warm runs;
 //  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
-//    sqlite3_step, every cell read (by default the very queries the run sent, recorded on the connection).
+//    sqlite3_step, every cell read with one engine call (sqlite3_column_value), as the program reads it (by
+//    default the very queries the run sent, recorded on the connection).
 // The figures are printed as one table at the end (printSummary).
 #include "Connection.h"
 #include "Currency.h"
@@ -17,6 +21,7 @@
 #include "CountingConnection.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -30,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -39,6 +45,11 @@ namespace BenchSqlite {
 
 // The benchmark's database file and the program's connection to it.
 inline QString gPath;
+// The environment variable that names a kept file (prepareFile); a fresh process measuring a first run is
+// given the file through it.
+inline QByteArray gKeepVariable;
+// Set in a process started to measure one first run (freshRun): "cached" or "dropped".
+inline QByteArray freshMode() { return qgetenv("BENCH_FRESH"); }
 inline CountingConnection* gCounting = nullptr;
 
 inline sqlite3* handle() { return gCounting ? gCounting->handle() : nullptr; }
@@ -116,6 +127,7 @@ inline void keepDatesCurrent(sqlite3* db)
 // file is opened cold.
 inline bool prepareFile(const QTemporaryDir& dir, const char* keepVariable, const QString& what)
 {
+    gKeepVariable = keepVariable;
     const QString keep = qEnvironmentVariable(keepVariable);
     gPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep;
     if (keep.isEmpty() || !QFile::exists(keep)) {
@@ -131,7 +143,7 @@ inline bool prepareFile(const QTemporaryDir& dir, const char* keepVariable, cons
         if (!openDatabase(false)) return false;
         keepDatesCurrent(handle());
     }
-    return openDatabase(true);
+    return openDatabase(freshMode().isEmpty());
 }
 
 inline int bind(sqlite3_stmt* st, const Sql& sql);
@@ -192,15 +204,23 @@ inline double bareLoop(const Sql& sql, sqlite3* db = nullptr)
     bind(st, sql);
     qint64 sink = 0;
     const int cols = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c); sink += *sqlite3_column_text(st, c); break;
-            default: break;
+    {
+        // One engine call per cell, as the program reads: the value, whose type and content are then read
+        // without the statement (under the connection's lock, as the engine asks for such values).
+        sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+        sqlite3_mutex_enter(mutex);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < cols; ++c) {
+                sqlite3_value* v = sqlite3_column_value(st, c);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: sink += sqlite3_value_int64(v); break;
+                case SQLITE_FLOAT: sink += qint64(sqlite3_value_double(v)); break;
+                case SQLITE_TEXT: sink += *sqlite3_value_text(v); sink += sqlite3_value_bytes(v); break;
+                default: break;
+                }
             }
         }
+        sqlite3_mutex_leave(mutex);
     }
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(sink);
@@ -235,30 +255,104 @@ struct Measure {
     // state. Unset: the queries the run sent, replayed (none when the run also wrote).
     std::function<double()> bare;
     int warmRuns = 5;
-    bool cold = true;                        // false: the run reads nothing from the file (or cannot be cold)
+    // A first run (cache dropped, connection opened afresh) beside the warm ones. false: the run reads nothing
+    // from the file (or cannot be cold).
+    bool cold = true;
     std::function<double()> rows;            // the rows listed, when it applies (read after the run)
+    // The first run made in a freshly started process (this benchmark started again, running main as far as
+    // this measurement), twice: with the file's pages in the system's cache and dropped from it. Only for a
+    // measurement that starts from what main sets up (opening a window), not from an earlier measurement's.
+    bool fresh = false;
 };
 
 struct Result {
     std::string name;
-    double cold = -1, coldBare = -1, warm = -1, warmBare = -1, peakMB = -1, rows = -1;
+    double cached = -1, cachedBare = -1, cold = -1, coldBare = -1, warm = -1, warmBare = -1, peakMB = -1, rows = -1;
 };
 inline std::vector<Result> gResults;
 inline std::vector<std::string> gNotes;
 
 inline double ratio(double program, double bare) { return program >= 0 && bare > 0 ? program / bare : -1; }
 
-// Registers m as a benchmark: the cold run first (reported in counters "cold ms", "cold bare ms", "cold
-// ratio"), then warmRuns warm ones (the benchmark's time; counters "warm ms" and "bare ms" are the medians).
+// The statements a run sent, kept in a file for the process that runs them bare (amounts as doubles, bound as
+// the bare loop binds them).
+inline bool writeStatements(const QString& path, const std::vector<Sql>& statements)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QDataStream out(&f);
+    out << qint32(statements.size());
+    for (const Sql& q : statements) {
+        QVariantList values;
+        for (const QVariant& v : q.values())
+            values << (v.metaType() == QMetaType::fromType<Currency>() ? QVariant(v.value<Currency>().toDouble()) : v);
+        out << q.text() << values;
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+inline std::vector<Sql> readStatements(const QString& path)
+{
+    std::vector<Sql> statements;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return statements;
+    QDataStream in(&f);
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        QVariantList values;
+        in >> text >> values;
+        statements.emplace_back(text, values);
+    }
+    return statements;
+}
+
+// A first run of m in a freshly started process: mode "cached" (the file's pages in the system's cache) or
+// "dropped"; the program's run, or with statementsFile the bare loop over those statements (m.bare when set).
+// Milliseconds, -1 when the process failed.
+inline double freshRun(const Measure& m, const char* mode, const QString& statementsFile = QString())
+{
+    std::string pattern = "^";
+    for (char c : m.name) {
+        if (std::strchr("\\^$.|?*+()[]{}", c)) pattern += '\\';
+        pattern += c;
+    }
+    pattern += "(/|$)";   // the library adds "/iterations:n/manual_time" to the name
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BENCH_FRESH"), QString::fromLatin1(mode));
+    if (!statementsFile.isEmpty()) env.insert(QStringLiteral("BENCH_FRESH_BARE"), statementsFile);
+    if (!gKeepVariable.isEmpty()) env.insert(QString::fromLatin1(gKeepVariable), gPath);
+    env.remove(QStringLiteral("PGHOST"));   // a server's copy of the data is not needed for a file's first run
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--benchmark_filter=") + QString::fromStdString(pattern)});
+    if (!child.waitForFinished(-1)) return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("BENCH_FRESH ")) return line.mid(12).toDouble();
+    std::fprintf(stderr, "the fresh process for %s gave no figure\n", m.name.c_str());
+    return -1;
+}
+
+// Registers m as a benchmark: its cold first run in this process (unless fresh), warmRuns warm runs (the
+// benchmark's time; counters "warm ms" and "bare ms" are the medians), then, when fresh, its first run in freshly
+// started processes, the program's and the bare loop's each in a process of its own (counters "cached ms" with
+// the file in the system's cache, "cold ms" without).
 inline void add(const Measure& m)
 {
     benchmark::RegisterBenchmark(m.name.c_str(), [m](benchmark::State& state) {
         Result r;
         r.name = m.name;
         double peak = 0;
-        auto once = [&](bool cold, double* bareMs) {
+        std::vector<Sql> lastReads;
+        bool lastWrote = false;
+        // cold: the connection opened afresh, the file's pages dropped from the system's cache when drop;
+        // bareMs null: no bare loop.
+        auto once = [&](bool cold, double* bareMs, bool drop = true) {
             if (m.prepare) m.prepare();
-            if (cold) openDatabase(true);
+            if (cold) openDatabase(drop);
             std::vector<Sql> reads;
             const int writesBefore = gCounting ? gCounting->writes : 0;
             if (gCounting) gCounting->recorded = &reads;
@@ -271,14 +365,33 @@ inline void add(const Measure& m)
             if (m.rows) r.rows = m.rows();
             const bool wrote = gCounting && gCounting->writes != writesBefore;
             if (gCounting) gCounting->recorded = nullptr;
+            lastWrote = wrote;
+            if (!bareMs) return ms;
             // The bare loop starts from the state the run started from: after the same preparation (which may
             // read other pages into the engine's cache), and cold on a cold file.
             if (m.prepare && !wrote) m.prepare();
-            if (cold) openDatabase(true);
+            if (cold) openDatabase(drop);
             *bareMs = m.bare ? m.bare() : (wrote || reads.empty() ? -1 : replay(reads));
+            lastReads = std::move(reads);
             return ms;
         };
-        if (m.cold) r.cold = once(true, &r.coldBare);
+        const QByteArray fresh = freshMode();
+        if (!fresh.isEmpty()) {
+            // The measuring process: one first run, its figure on standard output, and nothing else of main.
+            const QString statements = qEnvironmentVariable("BENCH_FRESH_BARE");
+            double ms = -1;
+            if (statements.isEmpty()) {
+                ms = once(true, nullptr, fresh == "dropped");
+            } else {
+                if (m.prepare) m.prepare();
+                openDatabase(fresh == "dropped");
+                ms = m.bare ? m.bare() : replay(readStatements(statements));
+            }
+            std::printf("BENCH_FRESH %.3f\n", ms);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        if (m.cold && !m.fresh) r.cold = once(true, &r.coldBare);
         std::vector<double> warm, warmBare;
         for (auto _ : state) {
             double bareMs = -1;
@@ -290,6 +403,17 @@ inline void add(const Measure& m)
         r.warm = median(warm);
         r.warmBare = median(warmBare);
         r.peakMB = peak;
+        if (m.cold && m.fresh) {
+            QTemporaryDir tmp;
+            const QString file = tmp.filePath(QStringLiteral("statements"));
+            const bool bare = (m.bare || (!lastWrote && !lastReads.empty())) && writeStatements(file, lastReads);
+            r.cold = freshRun(m, "dropped");
+            if (bare) r.coldBare = freshRun(m, "dropped", file);
+            r.cached = freshRun(m, "cached");
+            if (bare) r.cachedBare = freshRun(m, "cached", file);
+            state.counters["cached ms"] = r.cached;
+            if (r.cachedBare > 0) state.counters["cached ratio"] = ratio(r.cached, r.cachedBare);
+        }
         if (m.cold) {
             state.counters["cold ms"] = r.cold;
             if (r.coldBare > 0) state.counters["cold bare ms"] = r.coldBare;
@@ -329,15 +453,21 @@ inline void printSummary()
     };
     std::printf("\n");
     for (const std::string& n : gNotes) std::printf("%s\n", n.c_str());
-    std::printf("%-58s %30s   %30s %8s %9s\n", "", "cold (first run)         ", "warm (median)           ", "", "");
-    std::printf("%-58s %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms", "ratio",
-                "program ms", "bare ms", "ratio", "peak MB", "rows");
+    double load[3] = {-1, -1, -1};
+    if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ",
+                "first run, file not cached    ", "warm (median)           ", "", "");
+    std::printf("(first run: in a freshly started process where the first columns are filled, else in this one)\n");
+    std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms",
+                "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "peak MB", "rows");
     for (const Result& r : gResults) {
-        std::printf("%-58s %10s %10s %8s   %10s %10s %8s %8s %9s\n", r.name.substr(0, 58).c_str(),
-                    cell(r.cold, "%10.1f").c_str(), cell(r.coldBare, "%10.1f").c_str(),
-                    cell(ratio(r.cold, r.coldBare), "%8.2f").c_str(), cell(r.warm, "%10.1f").c_str(),
-                    cell(r.warmBare, "%10.1f").c_str(), cell(ratio(r.warm, r.warmBare), "%8.2f").c_str(),
-                    cell(r.peakMB, "%8.0f").c_str(), cell(r.rows, "%9.0f").c_str());
+        std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", r.name.substr(0, 58).c_str(),
+                    cell(r.cached, "%10.1f").c_str(), cell(r.cachedBare, "%10.1f").c_str(),
+                    cell(ratio(r.cached, r.cachedBare), "%8.2f").c_str(), cell(r.cold, "%10.1f").c_str(),
+                    cell(r.coldBare, "%10.1f").c_str(), cell(ratio(r.cold, r.coldBare), "%8.2f").c_str(),
+                    cell(r.warm, "%10.1f").c_str(), cell(r.warmBare, "%10.1f").c_str(),
+                    cell(ratio(r.warm, r.warmBare), "%8.2f").c_str(), cell(r.peakMB, "%8.0f").c_str(),
+                    cell(r.rows, "%9.0f").c_str());
     }
     rusage u{};
     getrusage(RUSAGE_SELF, &u);

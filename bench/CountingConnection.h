@@ -1,5 +1,5 @@
 #pragma once
-// The program's standard-edition connection, counting the statements that reach it and, when asked, keeping
+// The program's connection (the standard edition's, or a server's), counting the statements that reach it and, when asked, keeping
 // the queries it runs (so that a bare engine loop can run the very same statements with the same values).
 #include "SqlCipherConnection.h"
 #include <memory>
@@ -7,7 +7,10 @@
 
 class CountingConnection : public Connection {
 public:
-    explicit CountingConnection(std::unique_ptr<SqlCipherConnection> inner) : mInner(std::move(inner)) {}
+    explicit CountingConnection(std::unique_ptr<SqlCipherConnection> inner)
+        : mHandle(inner ? inner->handle() : nullptr), mInner(std::move(inner)) {}
+    // Another engine's connection (no engine handle).
+    explicit CountingConnection(std::unique_ptr<Connection> inner) : mInner(std::move(inner)) {}
     bool isOpen() const override { return mInner->isOpen(); }
     const Dialect& dialect() const override { return mInner->dialect(); }
     bool execute(const Sql& sql, QString* error, qint64* rows) override
@@ -30,7 +33,7 @@ public:
         if (recorded && recordWrites) recorded->push_back(sql);
         return mInner->insert(sql, error);
     }
-    sqlite3* handle() const { return mInner->handle(); }
+    sqlite3* handle() const { return mHandle; }
     Connection* inner() const { return mInner.get(); }
     int statements = 0;
     int writes = 0;
@@ -43,5 +46,6 @@ protected:
     bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
-    std::unique_ptr<SqlCipherConnection> mInner;
+    sqlite3* mHandle = nullptr;
+    std::unique_ptr<Connection> mInner;
 };

@@ -56,7 +56,7 @@ void registerList()
              gList->show();   // a closed list loads again when it is shown
              gList->DataRefresh();
              paint();
-         }, [] { gList->close(); }, nullptr, 5, true, rows});
+         }, [] { gList->close(); }, nullptr, 5, true, rows, true});
     add({"Customers/refresh, row 120000 kept", [] {
              gList->DataRefresh();
              paint();

@@ -63,7 +63,7 @@ void registerAll()
              gLedger->Form_Load();
              gLedger->DataRefresh();
              paint();
-         }, nullptr, nullptr, 5, true, rows});
+         }, nullptr, nullptr, 5, true, rows, true});
     add({"SalesLedger/refresh, row 1500 kept", [] {
              gLedger->DataRefresh();
              paint();
@@ -75,7 +75,7 @@ void registerAll()
              gLedger->curFilterSQL.clear();
              gLedger->DataRefresh();
              paint();
-         }, [] { gLedger->Form_Load(); }, nullptr, 3, true, rows});
+         }, [] { gLedger->Form_Load(); }, nullptr, 3, true, rows, true});
     add({"SalesLedger/parts: OpenRecordset of all orders", [] {
              benchmark::DoNotOptimize(OpenRecordset(Sql(LedgerWindow::ledgerSelect()) + LedgerWindow::defaultSort()));
          }, nullptr, nullptr, 3, true, nullptr});

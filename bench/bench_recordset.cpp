@@ -1,5 +1,6 @@
 // OpenRecordset as the two editions meet their data, beside a bare loop over the engine's own client library
-// in the same run: 100,000 Sale rows and every order (1,000,000 by default; BENCH_ROWS sets another count).
+// in the same run: 100,000 Sale rows and every order (1,000,000 by default; BENCH_ROWS sets another count), from
+// the benchmarks' shared order generator.
 //
 // Each figure comes from a process of its own, so that memory and caches start as a program's do:
 //  - the standard edition's file is written by a separate process, never analysed, then opened; the cold run
@@ -8,7 +9,8 @@
 //    by a connection of its own; the cold run is the first on a new connection (the server's cache is warm:
 //    a server is not restarted for one workstation);
 //  - peak memory is the growth of the process's peak resident size over its size before the first run.
-// The network edition is measured as it runs (libpq) and through psqlODBC, the way it read before.
+// The network edition is measured as it runs (libpq) and through psqlODBC, the way it read before; the bare
+// loop reads in libpq's single-row mode as the program does, and the whole-result PQexec is a row of its own.
 #include "Connection.h"
 #include "OdbcConnection.h"
 #include "ServerConnection.h"
@@ -34,22 +36,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace {
-
-const char* const kFillSqlite =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-    "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
-    "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-    "SELECT i % 5000 + 1, i % 20, 1, i % 7 + 1, (i % 7 + 1) * 12.5, i % 3, i % 7, (i % 7) * 12.5, i % 2, 1.5, "
-    "CASE WHEN i % 3 = 0 THEN '送货上门 ' || i ELSE NULL END, date('2025-01-01', '+' || (i % 730) || ' days'), "
-    "CAST(i % 2 AS TEXT), 1 FROM n";
-const char* const kFillPostgres =
-    "INSERT INTO Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
-    "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) "
-    "SELECT i % 5000 + 1, i % 20, 1, i % 7 + 1, (i % 7 + 1) * 12.5, i % 3, i % 7, (i % 7) * 12.5, i % 2, 1.5, "
-    "CASE WHEN i % 3 = 0 THEN '送货上门 ' || i ELSE NULL END, DATE '2025-01-01' + (i % 730), "
-    "CAST(i % 2 AS CHAR(1)), 1 FROM generate_series(1, %1) AS g(i)";
 
 constexpr int kWarmRuns = 7;
 
@@ -75,8 +64,31 @@ std::unique_ptr<SqlCipherConnection> openSqlite(const QString& path)
 }
 
 #ifdef DORVEX_HAVE_LIBPQ
-// The bare libpq loop: the whole result, every value's text touched once.
+// The bare libpq loop as the program reads: single-row mode, every value's text touched once as its row
+// arrives.
 int bareLibpq(PGconn* pg, const QByteArray& sql)
+{
+    if (!PQsendQuery(pg, sql.constData()) || !PQsetSingleRowMode(pg)) return -1;
+    int rows = 0;
+    qint64 sum = 0;
+    bool ok = true;
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            const int n = PQnfields(r);
+            for (int i = 0; i < n; ++i) sum += PQgetlength(r, 0, i) + PQgetvalue(r, 0, i)[0];
+            ++rows;
+        } else if (status != PGRES_TUPLES_OK) {
+            ok = false;
+        }
+        PQclear(r);
+    }
+    benchmark::DoNotOptimize(sum);
+    return ok ? rows : -1;
+}
+
+// The same with the whole result fetched at once (PQexec), for comparison.
+int wholeLibpq(PGconn* pg, const QByteArray& sql)
 {
     PGresult* r = PQexec(pg, sql.constData());
     const int rows = PQntuples(r);
@@ -126,6 +138,8 @@ std::vector<Path> pathsOf(const QString& engine, const QString& where, const QSt
                   std::swap(gConnection, viaOdbc);
                   return n;
               }},
+             {"pqexec", [=] { PQfinish(pg); pg = PQconnectdb(("dbname=" + where.toUtf8()).constData()); },
+              [=] { return wholeLibpq(pg, sql.toUtf8()); }},
              {"bare", [=] { PQfinish(pg); pg = PQconnectdb(("dbname=" + where.toUtf8()).constData()); },
               [=] { return bareLibpq(pg, sql.toUtf8()); }}};
 #endif
@@ -134,9 +148,13 @@ std::vector<Path> pathsOf(const QString& engine, const QString& where, const QSt
 
 // Times: each path's first run after its cold opening, then kWarmRuns rounds of every path in turn (so that
 // the machine's load falls on all alike). Prints "name cold warm-median rows" per path.
-int measureTimes(const QString& engine, const QString& where, const QString& which)
+int measureTimes(const QString& engine, const QString& where, const QString& which, const QString& only = QString())
 {
-    const std::vector<Path> paths = pathsOf(engine, where, queryOf(which));
+    std::vector<Path> paths = pathsOf(engine, where, queryOf(which));
+    // Only one path (to profile it): --times <engine> <where> <which> <path>.
+    if (!only.isEmpty())
+        paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const Path& p) { return only != QLatin1String(p.name); }),
+                    paths.end());
     std::vector<double> cold(paths.size());
     std::vector<std::vector<double>> warm(paths.size());
     std::vector<int> rows(paths.size());
@@ -193,12 +211,16 @@ QList<QByteArray> runChild(const QStringList& args)
     return p.readAllStandardOutput().trimmed().split('\n');
 }
 
-bool fill(Connection& c, const char* sql, int rows)
+// The orders of the shared generator (skewed customers, dates over three years, the open ones of the last
+// week), written into the file.
+bool fillSqlite(sqlite3* db, int rows)
 {
-    QString error;
-    if (c.execute(Sql(QString::fromUtf8(sql).arg(rows)), &error)) return true;
-    std::fprintf(stderr, "fill failed: %s\n", qPrintable(error));
-    return false;
+    std::mt19937 rng(7);
+    BenchData::OrderPlan plan;
+    plan.orders = rows;
+    plan.senders = 20;
+    plan.detail = "送货上门";
+    return BenchData::exec(db, "BEGIN") && BenchData::insertOrders(db, rng, plan) && BenchData::exec(db, "COMMIT");
 }
 
 // Times and memory of every path of an engine, each beside the bare loop's; *programPeak: the program's memory.
@@ -237,13 +259,14 @@ int main(int argc, char** argv)
     MsgBox::startRecording();
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--times")) return measureTimes(args[2], args[3], args[4]);
+    if (args.size() == 6 && args[1] == QLatin1String("--times")) return measureTimes(args[2], args[3], args[4], args[5]);
     if (args.size() == 6 && args[1] == QLatin1String("--memory"))
         return measureMemory(args[2], args[3], args[4], args[5]);
     if (args.size() == 4 && args[1] == QLatin1String("--populate")) {
         // The standard edition's file, written by this process and closed before anything is timed.
         if (!TestDb::createSqliteFile(args[2])) return 1;
         auto c = openSqlite(args[2]);
-        return c && fill(*c, kFillSqlite, args[3].toInt()) ? 0 : 1;
+        return c && fillSqlite(c->handle(), args[3].toInt()) ? 0 : 1;
     }
 
     const int rows = qEnvironmentVariableIsSet("BENCH_ROWS") ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
@@ -257,7 +280,10 @@ int main(int argc, char** argv)
         pgDb = TestDb::createPostgresDatabase();
         DbError e;
         auto c = pgDb.isEmpty() ? nullptr : ServerConnection::open(TestDb::postgresConnectionString(pgDb), 10, &e);
-        if (!c || !fill(*c, kFillPostgres, rows)) pgDb.clear();
+        // The same rows as the file's, copied row for row.
+        auto from = openSqlite(file);
+        if (!c || !from || !BenchData::copyTable(from->handle(), *c, "Sale")) pgDb.clear();
+        if (!pgDb.isEmpty()) std::fprintf(stderr, "PostgreSQL database %s\n", qPrintable(pgDb));
     }
 
     std::printf("%-9s %-5s %-8s %8s  %8s %8s  %8s %8s  %5s %5s  %7s %7s\n", "edition", "rows", "path", "count",

@@ -129,7 +129,7 @@ void registerReports(bool postgres)
         BenchSqlite::add({engine + c.name, [c] { load(shown(), c); }, [postgres] { useEngine(postgres); },
                           postgres ? std::function<double()>([] { return postgresEngineMs(shown()->curFullSQL); })
                                    : std::function<double()>(),
-                          5, !postgres, [] { return double(shown()->dbgMain->rowCount()); }});
+                          5, !postgres, [] { return double(shown()->dbgMain->rowCount()); }, !postgres});
     }
 }
 

@@ -155,18 +155,13 @@ Currency ListWindow::SumField(const RecordSet& rs, int field)
     if (field < 0 || field >= rs.fieldCount()) return total;
     const RecordColumn& col = rs.table().columns[size_t(field)];
     const int n = rs.RecordCount();
+    if (n == col.size() && col.total(&total)) return total;   // every row: summed while they were read
     for (int r = 0; r < n; ++r) {
         const int row = rs.storageRowOf(r);
         if (col.isNull(row)) continue;
         switch (col.kind()) {
         case RecordColumn::Kind::Int: total += Currency::fromInt(col.intAt(row)); break;
-        case RecordColumn::Kind::Double: {
-            // Amounts have at most four decimals: scaling and rounding gives the same value as the decimal
-            // text route of Currency::fromDouble, without building a text for each of a million rows.
-            const double d = col.doubleAt(row);
-            total += std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * Currency::Scale)) : Currency::fromDouble(d);
-            break;
-        }
+        case RecordColumn::Kind::Double: total += RecordColumn::amountOf(col.doubleAt(row)); break;
         default: total += Currency::fromVariant(col.at(row)); break;
         }
     }

@@ -1,7 +1,5 @@
 #include "RecordSet.h"
 
-#include <QStringDecoder>
-
 #include "Connection.h"
 #include "mDatabase.h"
 
@@ -242,6 +240,7 @@ void RecordColumn::toVariantKind()
     mTextPos.clear();
     mTextLen.clear();
     mChars.clear();
+    mBytes.clear();
     mVars.swap(vars);
     mKind = Kind::Variant;
 }
@@ -264,6 +263,7 @@ void RecordColumn::pushIntSlow(qint64 v)
     else if (fits(Kind::Int)) mInts.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
+    addToTotal(v);
 }
 
 void RecordColumn::pushDoubleSlow(double v)
@@ -271,6 +271,7 @@ void RecordColumn::pushDoubleSlow(double v)
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
     mNull.push_back(false);
+    addToTotal(v);
 }
 
 void RecordColumn::pushDate(const QDate& v)
@@ -366,21 +367,47 @@ void RecordColumn::pushDateTime(const QDate& date, const QTime& time)
     pushDateTime(QDateTime(date, time));
 }
 
-bool RecordColumn::appendChars(const char16_t* s, int len)
+template <typename Unit>
+bool RecordColumn::appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
 {
-    // Called with the column in Text kind, before mNull is extended for the new row.
+    // Called with the column in Text kind, before mNull is extended for the new row. A column whose texts
+    // have differed from the row above many times running (names, addresses) stops being compared.
     const size_t n = mTextLen.size();
-    if (n > 0 && mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
-        (len == 0 || std::memcmp(mChars.at(mTextPos[n - 1]), s, size_t(len) * sizeof(char16_t)) == 0)) {
-        mTextPos.push_back(mTextPos[n - 1]);
-        mTextLen.push_back(quint32(len));
-        return true;
+    if (mShareMisses < kShareGiveUp && n > 0) {
+        if (mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
+            (len == 0 || std::memcmp(pool.at(mTextPos[n - 1]), s, size_t(len) * sizeof(Unit)) == 0)) {
+            mShareMisses = 0;
+            mTextPos.push_back(mTextPos[n - 1]);
+            mTextLen.push_back(quint32(len));
+            return true;
+        }
+        ++mShareMisses;
     }
     quint32 pos = 0;
-    if (len > 0 && !mChars.append(s, len, &pos)) return false;
+    if (len > 0 && !pool.append(s, len, &pos)) return false;
     mTextPos.push_back(pos);
     mTextLen.push_back(quint32(len));
     return true;
+}
+
+bool RecordColumn::appendChars(const char16_t* s, int len)
+{
+    if (mTextForm == TextForm::Utf8) {
+        const QByteArray u = QStringView(s, len).toUtf8();
+        return appendUnits(mBytes, u.constData(), int(u.size()));
+    }
+    mTextForm = TextForm::Utf16;
+    return appendUnits(mChars, s, len);
+}
+
+bool RecordColumn::appendUtf8(const char* s, int len)
+{
+    if (mTextForm == TextForm::Utf16) {
+        const QString u = QString::fromUtf8(s, len);
+        return appendUnits(mChars, reinterpret_cast<const char16_t*>(u.utf16()), int(u.size()));
+    }
+    mTextForm = TextForm::Utf8;
+    return appendUnits(mBytes, s, len);
 }
 
 void RecordColumn::pushText(const char16_t* s, int len)
@@ -404,22 +431,14 @@ void RecordColumn::pushText(const QString& v)
 
 void RecordColumn::pushUtf8(const char* s, int len)
 {
-    // Short texts are widened or decoded into a buffer on the stack, without allocating a string (UTF-8 never
-    // takes fewer bytes than its UTF-16 units).
-    char16_t buf[256];
-    if (len > int(std::size(buf)) || (mKind != Kind::Text && mKind != Kind::Empty)) {
-        pushText(QString::fromUtf8(s, len));
-        return;
+    // Kept as the engine gave it; decoded when the cell is asked for.
+    if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
+        if (appendUtf8(s, len)) {
+            mNull.push_back(false);
+            return;
+        }
     }
-    int i = 0;
-    for (; i < len && static_cast<unsigned char>(s[i]) < 0x80; ++i) buf[i] = char16_t(static_cast<unsigned char>(s[i]));
-    if (i == len) {
-        pushText(buf, len);
-        return;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QChar* end = utf8.appendToBuffer(reinterpret_cast<QChar*>(buf + i), QByteArrayView(s + i, len - i));
-    pushText(buf, int(reinterpret_cast<const char16_t*>(end) - buf));
+    pushText(QString::fromUtf8(s, len));
 }
 
 void RecordColumn::push(const QVariant& v)
@@ -455,6 +474,7 @@ void RecordColumn::squeeze()
     mTextPos.squeeze();
     mTextLen.squeeze();
     mChars.squeeze();
+    mBytes.squeeze();
     mVars.shrink_to_fit();
 }
 
@@ -462,6 +482,7 @@ QString RecordColumn::textOf(size_t r) const
 {
     const quint32 len = mTextLen[r];
     if (len == 0) return QStringLiteral("");
+    if (mTextForm == TextForm::Utf8) return QString::fromUtf8(mBytes.at(mTextPos[r]), qsizetype(len));
     return QString(reinterpret_cast<const QChar*>(mChars.at(mTextPos[r])), int(len));
 }
 
@@ -502,6 +523,7 @@ QString RecordColumn::textAt(int row) const
 void RecordColumn::set(int row, const QVariant& v)
 {
     if (row < 0 || row >= size()) return;
+    mTotalKnown = false;
     const size_t r = size_t(row);
     if (!v.isValid() || v.isNull()) {
         mNull[r] = true;
@@ -539,6 +561,17 @@ void RecordColumn::set(int row, const QVariant& v)
     case Kind::Text: {
         const QString s = variantText(v);
         quint32 pos = 0;
+        if (mTextForm == TextForm::Utf8) {
+            const QByteArray u = s.toUtf8();
+            if (u.isEmpty() || mBytes.append(u.constData(), int(u.size()), &pos)) {
+                mTextPos[r] = pos;
+                mTextLen[r] = quint32(u.size());
+                mNull[r] = false;
+                return;
+            }
+            break;
+        }
+        if (!s.isEmpty()) mTextForm = TextForm::Utf16;
         if (s.isEmpty() || mChars.append(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size()), &pos)) {
             mTextPos[r] = pos;
             mTextLen[r] = quint32(s.size());
@@ -570,7 +603,7 @@ void RecordColumn::set(int row, const QVariant& v)
 size_t RecordColumn::memoryBytes() const
 {
     return sizeof(*this) + mNull.capacity() / 8 + mInts.memoryBytes() + mDoubles.memoryBytes() +
-           mTextPos.memoryBytes() + mTextLen.memoryBytes() + mChars.memoryBytes() +
+           mTextPos.memoryBytes() + mTextLen.memoryBytes() + mChars.memoryBytes() + mBytes.memoryBytes() +
            mVars.capacity() * sizeof(QVariant);
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -157,14 +158,16 @@ private:
     size_t mFirstCapacity = 0;
 };
 
-// The characters of a text column: blocks of 32768 UTF-16 units; a text never straddles two blocks.
+// The characters of a text column: blocks of 32768 code units (UTF-16, or the bytes of UTF-8); a text never
+// straddles two blocks.
+template <typename Unit>
 class TextPool {
 public:
     static constexpr int Shift = 15;
     static constexpr quint32 BlockChars = quint32(1) << Shift;
 
     // Stores the text and gives its position; false when it is longer than a block or the pool is full.
-    bool append(const char16_t* s, int len, quint32* pos)
+    bool append(const Unit* s, int len, quint32* pos)
     {
         if (quint32(len) > BlockChars) return false;
         if (mBlocks.empty() || BlockChars - mBlocks.back().size() < quint32(len)) {
@@ -177,7 +180,7 @@ public:
         b.insert(b.end(), s, s + len);
         return true;
     }
-    const char16_t* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
+    const Unit* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
     void clear() { decltype(mBlocks)().swap(mBlocks); }
     void squeeze()
     {
@@ -187,12 +190,12 @@ public:
     size_t memoryBytes() const
     {
         size_t b = mBlocks.capacity() * sizeof(typename decltype(mBlocks)::value_type);
-        for (const auto& c : mBlocks) b += c.capacity() * sizeof(char16_t);
+        for (const auto& c : mBlocks) b += c.capacity() * sizeof(Unit);
         return b;
     }
 
 private:
-    std::vector<std::vector<char16_t, PoolAllocator<char16_t>>> mBlocks;
+    std::vector<std::vector<Unit, PoolAllocator<Unit>>> mBlocks;
 };
 
 // A date or a moment as the engines write it: "yyyy-MM-dd", then optionally " HH:mm:ss" (or "T"), optionally
@@ -233,6 +236,7 @@ public:
         if (Q_LIKELY(mKind == Kind::Int)) {
             mInts.push_back(v);
             mNull.push_back(false);
+            addToTotal(v);
             return;
         }
         pushIntSlow(v);
@@ -242,6 +246,7 @@ public:
         if (Q_LIKELY(mKind == Kind::Double)) {
             mDoubles.push_back(v);
             mNull.push_back(false);
+            addToTotal(v);
             return;
         }
         pushDoubleSlow(v);
@@ -265,10 +270,36 @@ public:
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
     qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
     double doubleAt(int row) const { return mDoubles[size_t(row)]; } // Double kind
+    // A stored double as an amount: amounts have at most four decimals, so scaling and rounding gives the value
+    // of Currency::fromDouble without its decimal text.
+    static Currency amountOf(double d)
+    {
+        return std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * double(Currency::Scale))) : Currency::fromDouble(d);
+    }
+    // The exact sum of every value of an Int or Double column as amounts (amountOf), kept while the rows are
+    // read, so that a footer over the whole result needs no second pass; false when it is not known (another
+    // kind, a value written since, a sum out of range).
+    bool total(Currency* out) const
+    {
+        if (!mTotalKnown || (mKind != Kind::Int && mKind != Kind::Double && mKind != Kind::Empty)) return false;
+        *out = Currency::fromRaw(mTotal);
+        return true;
+    }
     void set(int row, const QVariant& v);
     size_t memoryBytes() const;
 
 private:
+    void addToTotal(qint64 v)
+    {
+        qint64 raw;
+        if (Q_UNLIKELY(v > kExactInt || v < -kExactInt || __builtin_mul_overflow(v, Currency::Scale, &raw) ||
+                       __builtin_add_overflow(mTotal, raw, &mTotal)))
+            mTotalKnown = false;
+    }
+    void addToTotal(double v)
+    {
+        if (Q_UNLIKELY(__builtin_add_overflow(mTotal, amountOf(v).raw(), &mTotal))) mTotalKnown = false;
+    }
     void pushNullSlow();
     void pushIntSlow(qint64 v);
     void pushDoubleSlow(double v);
@@ -276,6 +307,9 @@ private:
     void toDoubleKind();
     bool fits(Kind k);
     bool appendChars(const char16_t* s, int len);
+    bool appendUtf8(const char* s, int len);
+    template <typename Unit>
+    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len);
     QString textOf(size_t row) const;
     QVariant storedAt(int row) const;
 
@@ -284,11 +318,22 @@ private:
     std::vector<bool> mNull;
     ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     ChunkedVector<double> mDoubles;   // Double
-    // Text: every value is a slice of the character pool (equal consecutive texts share a slice).
+    // Text: every value is a slice of a character pool (equal consecutive texts share a slice, until sharing
+    // has failed kShareGiveUp times running). Texts read from an engine in UTF-8 are kept so and decoded when
+    // a cell is asked for (most of a large result is never shown); others are kept in UTF-16.
     ChunkedVector<quint32> mTextPos;
-    ChunkedVector<quint32> mTextLen;
-    TextPool mChars;
+    ChunkedVector<quint32> mTextLen;  // in code units of the pool
+    TextPool<char16_t> mChars;
+    TextPool<char> mBytes;
+    enum class TextForm : quint8 { Undecided, Utf16, Utf8 };
+    TextForm mTextForm = TextForm::Undecided;
+    static constexpr int kShareGiveUp = 64;
+    int mShareMisses = 0;             // texts in a row that differed from the one above
     std::vector<QVariant> mVars;      // Variant
+    // Integers whose amount stays the same once the column widens to doubles.
+    static constexpr qint64 kExactInt = qint64(1) << 40;
+    qint64 mTotal = 0;                // raw Currency sum of the Int or Double values
+    bool mTotalKnown = true;
 };
 
 // The rows shared by a record set and its clones.

@@ -90,8 +90,9 @@ qint64 Book(const QDate& cutOff, QString* failure)
         *failure = QStringLiteral("单据已在其他工作站入帐（写入%1张出库单，入帐%2张销售单）").arg(documents).arg(booked);
         return -1;
     }
-    // Every stock document becomes booked (only those not booked yet are rewritten).
-    if (!ExecuteSQL(Sql("UPDATE Store SET FinishFlag='1' WHERE FinishFlag<>'1' OR FinishFlag IS NULL"))) return -1;
+    // Every stock document becomes booked (only those not booked yet are rewritten). The column is never null;
+    // the two ranges around '1' are the rows other than '1' in a form the FinishFlag index serves.
+    if (!ExecuteSQL(Sql("UPDATE Store SET FinishFlag='1' WHERE FinishFlag<'1' OR FinishFlag>'1'"))) return -1;
     step(6);
     return booked;
 }

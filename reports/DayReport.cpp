@@ -31,6 +31,73 @@ bool GroupedSums(const Sql& sql, QHash<qint64, Sums>* out)
     return true;
 }
 
+// An amount read from a column of a result (any storage the engine gave it).
+Currency AmountAt(const RecordColumn& c, int row)
+{
+    if (c.isNull(row)) return Currency();
+    switch (c.kind()) {
+    case RecordColumn::Kind::Int: return Currency::fromInt(c.intAt(row));
+    case RecordColumn::Kind::Double: return Currency::fromDouble(c.doubleAt(row));
+    default: return Currency::fromVariant(c.at(row));
+    }
+}
+
+// The receipts (Direction '0') and issues ('1') of every product, over the stock documents of the station up to
+// the day, booked or not; false after its error box.
+bool StockSums(const QDate& day, qint64 station, QHash<qint64, Sums>* receipts, QHash<qint64, Sums>* issues)
+{
+    const char* const kLines =
+        " FROM Store_Detail CROSS JOIN Store WHERE Store.ID=Store_Detail.StoreID AND Store.Direction IN ('0','1') "
+        "AND Store.CreateDate<=? AND Store.StationID=?";
+    if (!gConnection || gConnection->dialect().engine() != Dialect::Engine::SQLite) {
+        // The servers group the lines themselves, by hashing.
+        RecordSetPtr rs = OpenRecordset(
+            Sql(QStringLiteral("SELECT Store_Detail.ProductID AS ID, Store.Direction AS Direction, "
+                               "SUM(Store_Detail.MyAmount) AS ProductAmount, SUM(Store_Detail.MyMoney) AS ProductMoney") +
+                    QLatin1String(kLines) + QStringLiteral(" GROUP BY Store_Detail.ProductID, Store.Direction"),
+                {day, station}));
+        if (!rs) return false;
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext()) {
+            QHash<qint64, Sums>& into =
+                rs->text(QStringLiteral("Direction")).trimmed() == QLatin1String("0") ? *receipts : *issues;
+            Sums& s = into[rs->toInt(QStringLiteral("ID"))];
+            s.amount += rs->amount(QStringLiteral("ProductAmount"));
+            s.money += rs->amount(QStringLiteral("ProductMoney"));
+        }
+        return true;
+    }
+    // SQLite groups by sorting every line, which grows with the history. The lines are read instead in key order,
+    // so many at a time (the memory stays small), each with its document by key, and summed here into the few
+    // products: one pass as long as the table, with no sort. The sums are exact (fixed point).
+    constexpr int kWindow = 65536;
+    qint64 after = 0;
+    for (;;) {
+        RecordSetPtr rs = OpenRecordset(
+            Sql(QStringLiteral("SELECT Store_Detail.rowid AS Line, Store_Detail.ProductID, Store.Direction='0' AS "
+                               "Receipt, Store_Detail.MyAmount, Store_Detail.MyMoney") +
+                    QLatin1String(kLines) +
+                    QStringLiteral(" AND Store_Detail.rowid>? ORDER BY Store_Detail.rowid LIMIT %1").arg(kWindow),
+                {day, station, after}));
+        if (!rs) return false;
+        const RecordTable& t = rs->table();
+        const int rows = t.rowCount();
+        const RecordColumn &line = t.columns[0], &product = t.columns[1], &receipt = t.columns[2],
+                           &amount = t.columns[3], &money = t.columns[4];
+        const bool intProducts = product.kind() == RecordColumn::Kind::Int;
+        for (int r = 0; r < rows; ++r) {
+            const qint64 id = product.isNull(r) ? 0
+                              : intProducts     ? product.intAt(r)
+                                                : Currency::fromVariant(product.at(r)).roundHalfEven();
+            Sums& s = (receipt.intAt(r) ? *receipts : *issues)[id];
+            s.amount += AmountAt(amount, r);
+            s.money += AmountAt(money, r);
+        }
+        if (rows < kWindow) break;
+        after = line.intAt(rows - 1);
+    }
+    return true;
+}
+
 struct Item {
     qint64 id;
     QString name;
@@ -114,25 +181,8 @@ bool BuildDayReport(const QDate& day, qint64 station, DayReportTable* table,
                      &bottlesOwed))
         return fail();
 
-    // Stock documents up to the day, booked or not, receipts and issues in one pass. The lines are read in
-    // table order, each with its document by key: the day is usually recent, so nearly every document is in
-    // the range, and walking the date index to reach them would cost more than the scan.
-    {
-        RecordSetPtr rs = OpenRecordset(
-            Sql("SELECT Store_Detail.ProductID AS ID, Store.Direction AS Direction, "
-                "SUM(Store_Detail.MyAmount) AS ProductAmount, SUM(Store_Detail.MyMoney) AS ProductMoney "
-                "FROM Store_Detail CROSS JOIN Store WHERE Store.ID=Store_Detail.StoreID AND Store.Direction IN ('0','1') "
-                "AND Store.CreateDate<=? AND Store.StationID=? GROUP BY Store_Detail.ProductID, Store.Direction",
-                {day, station}));
-        if (!rs) return fail();
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext()) {
-            QHash<qint64, Sums>& into =
-                rs->text(QStringLiteral("Direction")).trimmed() == QLatin1String("0") ? receipts : issues;
-            Sums& s = into[rs->toInt(QStringLiteral("ID"))];
-            s.amount += rs->amount(QStringLiteral("ProductAmount"));
-            s.money += rs->amount(QStringLiteral("ProductMoney"));
-        }
-    }
+    // Stock documents up to the day, booked or not: receipts and issues.
+    if (!StockSums(day, station, &receipts, &issues)) return fail();
     // Pending deliveries: delivered, not yet booked sales up to the day; their water lines, and their bottle
     // lines while bottles are still owed.
     if (!GroupedSums(Sql("SELECT Sale_Detail.ProductID AS ID, SUM(Sale_Detail.MyAmount) AS ProductAmount, "

@@ -20,7 +20,9 @@ CREATE TABLE Sale (
 -- Every search by state, customer or delivery man also narrows by date within its index. Open orders are a
 -- small part of the table and booked ones nearly all of it: with the state alone an engine that knows nothing
 -- of that spread walks the index over the whole table when a date is what selects.
-CREATE INDEX IX_Sale_CreateDate ON Sale(CreateDate);
+-- The date index carries the amounts that the period reports sum, so that a report over years reads the index
+-- alone and not the rows of the orders.
+CREATE INDEX IX_Sale_CreateDate ON Sale(CreateDate, TotalAmount, TotalMoney, TotalContainer, InContainer, InMoney, TransferFee);
 CREATE INDEX IX_Sale_FinishFlag_CreateDate ON Sale(FinishFlag, CreateDate);
 CREATE INDEX IX_Sale_CustomerID_CreateDate ON Sale(CustomerID, CreateDate);
 CREATE INDEX IX_Sale_SenderID_CreateDate ON Sale(SenderID, CreateDate);

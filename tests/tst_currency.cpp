@@ -3,6 +3,7 @@
 #include "Currency.h"
 
 #include <QtTest>
+#include <random>
 
 class tst_currency : public QObject {
     Q_OBJECT
@@ -140,6 +141,21 @@ void tst_currency::fromDoubleAndVariant()
     QCOMPARE(Currency::fromDouble(-2.675).toString(), QStringLiteral("-2.675"));
     QCOMPARE((Currency::fromDouble(0.1) + Currency::fromDouble(0.2)).toString(), QStringLiteral("0.3"));
     QCOMPARE(Currency::fromDouble(12.0).toString(), QStringLiteral("12"));
+    // Whatever way the conversion takes, it gives the amount of the double's shortest decimal text: amounts of
+    // four decimals and fewer, more decimals, halves, large and tiny values, either sign.
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<qint64> raw(-qint64(1e15), qint64(1e15));
+    std::uniform_real_distribution<double> any(-1e6, 1e6);
+    for (int i = 0; i < 20000; ++i) {
+        const qint64 r = raw(rng) >> (i % 40);
+        for (const double d : {double(r) / Currency::Scale, any(rng), double(r) / 1e7, double(r) / 1e4 + 0.00005,
+                               double(r) * 1e3}) {
+            Currency viaText;
+            const bool parsed = Currency::parse(QString::number(d, 'g', 15), &viaText);
+            if (!parsed) continue;   // out of the range of amounts
+            QCOMPARE(Currency::fromDouble(d).raw(), viaText.raw());
+        }
+    }
 
     bool ok = false;
     QCOMPARE(Currency::fromVariant(QVariant(), &ok), Currency());

@@ -627,6 +627,19 @@ void tst_database::columnStorage()
         QCOMPARE(num.at(i).toDouble(), double(i));
     }
     QCOMPARE(num.at(n).toDouble(), 0.5);
+    // Its total is kept while it is filled, and is unknown once a row is written.
+    Currency total;
+    QVERIFY(num.total(&total));
+    QCOMPARE(total, Currency::fromInt(qint64(n) * (n - 1) / 2) + Currency::fromRaw(5000));
+    num.set(3, 4.25);
+    QVERIFY(!num.total(&total));
+    QVERIFY(!text.total(&total));
+
+    // Texts that differ from the row above, then equal ones: sharing gives up and every value stays right.
+    RecordColumn names("Names");
+    for (int i = 0; i < 300; ++i) names.pushText(i < 200 ? QStringLiteral("客户%1").arg(i) : QStringLiteral("同名"));
+    for (int i : {0, 63, 64, 65, 199, 200, 299})
+        QCOMPARE(names.at(i).toString(), i < 200 ? QStringLiteral("客户%1").arg(i) : QStringLiteral("同名"));
 
     // Leading nulls, then a kind; a mix of kinds falls back to variants and keeps every value.
     RecordColumn mixed("M");
@@ -712,6 +725,18 @@ void tst_database::utf8Texts()
     c.pushUtf8(utf8.constData(), int(utf8.size()));   // equal neighbours share their characters
     QCOMPARE(c.at(0).toString(), QString::fromUtf8(utf8));
     QCOMPARE(c.at(1).toString(), QString::fromUtf8(utf8));
+    // Kept as UTF-8 until asked for: a text given in UTF-16 and a row written later join it unchanged.
+    c.pushText(QStringLiteral("送水 Road"));
+    c.set(0, QStringLiteral("改过的地址"));
+    QCOMPARE(c.textAt(0), QStringLiteral("改过的地址"));
+    QCOMPARE(c.textAt(1), QString::fromUtf8(utf8));
+    QCOMPARE(c.textAt(2), QStringLiteral("送水 Road"));
+    // And the other way round: a column filled in UTF-16 takes a UTF-8 text.
+    RecordColumn wide("W");
+    wide.pushText(QStringLiteral("客户"));
+    wide.pushUtf8(utf8.constData(), int(utf8.size()));
+    QCOMPARE(wide.textAt(0), QStringLiteral("客户"));
+    QCOMPARE(wide.textAt(1), QString::fromUtf8(utf8));
 }
 
 // Results that outgrow several storage areas, freed in between: every value of the ones kept stays as written

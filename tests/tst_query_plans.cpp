@@ -235,7 +235,10 @@ void tst_query_plans::hotStatementsUseTheirIndexes_data()
     QTest::newRow("day report") << std::function<void()>([] {
         DayReportTable t;
         BuildDayReport(QDate::currentDate(), 1, &t);
-    }) << QStringList{today, "IX_Sale_Detail_SaleID \\(SaleID=\\?\\)", state + " AND CreateDate<\\?\\)"};
+    }) << QStringList{today, "IX_Sale_Detail_SaleID \\(SaleID=\\?\\)", state + " AND CreateDate<\\?\\)",
+                      // the stock lines in key order, each finding its document by key, with no sort
+                      "^SEARCH TABLE Store_Detail USING INTEGER PRIMARY KEY \\(rowid>\\?\\)\nSEARCH TABLE Store USING "
+                      "INTEGER PRIMARY KEY \\(rowid=\\?\\)$"};
     QTest::newRow("day closing") << std::function<void()>([] {
         Modal::setHandler([](QWidget* w) {
             auto* input = qobject_cast<QInputDialog*>(w);
@@ -248,7 +251,10 @@ void tst_query_plans::hotStatementsUseTheirIndexes_data()
     }) << QStringList{state + " AND CreateDate<\\?\\)",
                       // the new documents lead, each finding its order by key and that order's lines
                       "^SEARCH TABLE Store USING INTEGER PRIMARY KEY \\(rowid>\\?\\)\nSEARCH TABLE Sale USING INTEGER "
-                      "PRIMARY KEY \\(rowid=\\?\\)\nSEARCH TABLE Sale_Detail USING INDEX IX_Sale_Detail_SaleID"};
+                      "PRIMARY KEY \\(rowid=\\?\\)\nSEARCH TABLE Sale_Detail USING INDEX IX_Sale_Detail_SaleID",
+                      // the stock documents not booked yet, found in the state index
+                      "IX_Store_FinishFlag_CreateDate \\(FinishFlag<\\?\\)[\\s\\S]*IX_Store_FinishFlag_CreateDate "
+                      "\\(FinishFlag>\\?\\)"};
 
     QTest::newRow("period report") << std::function<void()>([] { periodReport(0, 0); })
                                    << QStringList{"IX_Sale_CreateDate \\(CreateDate>\\? AND CreateDate<\\?\\)"};
