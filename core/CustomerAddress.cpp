@@ -42,19 +42,6 @@ Sql AddressEquals(const QString& typed, const QString& column)
     return Sql(QLatin1Char(' ') + AddressKeyColumn(column) + QStringLiteral("=?"), {NormalizeAddress(typed)});
 }
 
-Sql ContainsText(const QString& column, const QString& text)
-{
-    QString wild = QStringLiteral("\\%_");
-    if (engine() == Dialect::Engine::SQLServer) wild += QLatin1Char('[');
-    QString pattern = QStringLiteral("%");
-    for (const QChar c : text) {
-        if (wild.contains(c)) pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return Sql(QLatin1Char(' ') + column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {pattern});
-}
-
 bool LockAddress(const QString& typed)
 {
     // A stable 64-bit key of the normalised address; two addresses sharing a key only wait for each other.

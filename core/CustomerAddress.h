@@ -3,6 +3,7 @@
 // stores, compares or checks an address uses the one normalised form below, so that "幸福路1号 " typed in one box
 // and "幸福路1号" in another name the same customer on every engine.
 #include "Sql.h"
+#include "SqlLike.h"
 #include <QString>
 
 // The blanks an address never begins or ends with: space, tab, no-break space and the full-width space that
@@ -18,10 +19,6 @@ QString AddressKeyColumn(const QString& column = QStringLiteral("Address"));
 
 // " <key>=?" with the normalised address bound: the condition that finds a customer by an address.
 Sql AddressEquals(const QString& typed, const QString& column = QStringLiteral("Address"));
-
-// " <column> LIKE ? ESCAPE ..." finding the rows whose column contains text literally: '%', '_' and the escape
-// character (and '[' where the engine reads it as a wildcard) match themselves.
-Sql ContainsText(const QString& column, const QString& text);
 
 // Inside a transaction: waits until no other connection's transaction works on this address, so that looking the
 // address up and creating its customer cannot interleave with another workstation doing the same. Released by the

@@ -36,6 +36,36 @@ bool ParseWhole(const QString& text, qint64 lo, qint64 hi, qint64* out)
     return true;
 }
 
+bool ParseKey(const QString& text, qint64 lo, qint64 hi, qint64* out)
+{
+    Currency v;
+    if (!ParseNumber(text, &v) || !v.isWhole()) return false;
+    // Digits past the fourth decimal place are rounded by the parse: those must be zeros too.
+    const QString t = text.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        for (qsizetype i = point + 1; i < t.size(); ++i)
+            if (t[i] != QLatin1Char('0')) return false;
+    const qint64 whole = v.raw() / Currency::Scale;
+    if (whole < lo || whole > hi) return false;
+    if (out) *out = whole;
+    return true;
+}
+
+namespace {
+void ShowFormatError(const QString& text, const QString& ending)
+{
+    MsgBox::Show(QStringLiteral("数据输入格式不正确， ") + text + ending, MsgBox::Critical, QStringLiteral("错误"));
+}
+}  // namespace
+
+bool CheckKey(const QString& text, qint64 lo, qint64 hi)
+{
+    if (ParseKey(text, lo, hi, nullptr)) return true;
+    ShowFormatError(text, QStringLiteral(" 不是有效的整数！"));
+    return false;
+}
+
 namespace {
 // The short date form with the year widened to four digits, so that dates written and read back agree.
 QString shortFormat4()
@@ -91,6 +121,6 @@ bool CheckInput(const QString& text, int kind)
         break;
     default: return true;
     }
-    if (!ok) MsgBox::Show(QStringLiteral("数据输入格式不正确， ") + text + ending, MsgBox::Critical, QStringLiteral("错误"));
+    if (!ok) ShowFormatError(text, ending);
     return ok;
 }

@@ -1,10 +1,12 @@
 #include "MasterEditor.h"
 
+#include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,6 +71,13 @@ void MasterEditor::ShowModal()
 }
 
 void MasterEditor::btnExit_Click() { reject(); }
+
+void MasterEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The editor opens with the focus in its first input, never on the tab bar or a button.
+    if (!event->spontaneous()) PrepareKeyboard(this);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The amount box

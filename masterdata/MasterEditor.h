@@ -69,6 +69,7 @@ protected:
     static void rollbackTrans();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* mAmountBox = nullptr;

@@ -1,6 +1,7 @@
 #include "MasterListDialog.h"
 
 #include "MasterEditor.h"
+#include "core/Focus.h"
 #include "core/CommandState.h"
 #include "core/mDatabase.h"
 #include "frmProduct.h"
@@ -118,6 +119,7 @@ MasterListDialog::MasterListDialog(const Design& design, int& selected, QWidget*
     // Loading.
     RefreshList();
     btnEdit->setEnabled(false);
+    PrepareKeyboard(this);   // the list first
 }
 
 void MasterListDialog::RefreshList()

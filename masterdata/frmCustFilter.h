@@ -6,24 +6,20 @@
 // The columns are qualified with columnPrefix (empty for the customer list, "b." where the customer table is
 // joined under that alias), so a criterion names the customer's column even when another table has one of
 // the same name.
-#include "core/Sql.h"
-#include <QDialog>
+#include "core/CriteriaDialog.h"
 #include <QString>
 
 class ListWindow;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
-class frmCustFilter : public QDialog {
+class frmCustFilter : public CriteriaDialog {
     Q_OBJECT
 public:
     explicit frmCustFilter(ListWindow* target, const QString& columnPrefix = QString(), QWidget* parent = nullptr);
 
-    QTabWidget* tabMain = nullptr;
     QCheckBox* chkAccount = nullptr;
     QCheckBox* chkName = nullptr;
     QCheckBox* chkPhone = nullptr;
@@ -40,7 +36,6 @@ public:
     QLineEdit* txtPhone = nullptr;
     QComboBox* cmbCustType = nullptr;
     QLineEdit* txtCreateDate = nullptr;
-    QPushButton* btnPickDate = nullptr;
     QLineEdit* txtAddress = nullptr;
     QLineEdit* txtTotalBuyMoney = nullptr;
     QLineEdit* txtTotalDebt = nullptr;
@@ -49,30 +44,18 @@ public:
     QRadioButton* optStatus[3] = {};
     // 0 查询现有结果 (narrow the current filter), 1 全新查询 (replace it).
     QRadioButton* optSearchType[2] = {};
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
 
-    // Enables, disables and defaults the inputs after the ticked criteria.
-    void RefreshControl();
     // The condition of the ticked criteria and the account state (empty when none applies). Assumes the
     // account and date boxes hold valid texts.
-    Sql BuildFilterSQL() const;
-
-public slots:
-    void btnOk_Click();
-    void btnCancel_Click();
-    void btnPickDate_Click();
-    bool txtAccount_Validate();
-    bool txtCreateDate_Validate();
+    Sql BuildFilterSQL() const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void WriteFilter(ListWindow* target, const Sql& condition) override;
 
 private:
     void Form_Load();
     QString column(const char* name) const { return mPrefix + QLatin1String(name); }
 
-    ListWindow* mTarget;
     QString mPrefix;
 };
 

@@ -1,6 +1,7 @@
 #include "frmCustomer.h"
 
 #include "MasterEditor.h"
+#include "core/Focus.h"
 #include "core/CustomerAddress.h"
 #include "core/Edition.h"
 #include "core/Globals.h"
@@ -73,6 +74,7 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
     txtAddress->setMaxLength(100);
     txtDetail = named(new QPlainTextEdit(page), "txtDetail");
     txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDetail->setTabChangesFocus(true);
     cmbStation = named(new QComboBox(page), "cmbStation");
     lblStation = named(new QLabel(QStringLiteral("所辖供水站："), page), "lblStation");
     chkDisable = named(new QCheckBox(QStringLiteral("该帐户暂停使用"), page), "chkDisable");
@@ -161,7 +163,12 @@ bool frmCustomer::Form_Load()
 void frmCustomer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) CentreWindow(this, parentWidget());
+    if (event->spontaneous()) return;
+    CentreWindow(this, parentWidget());
+    // The first box typed into: the account, or with the account given by the system (or kept, on an edit)
+    // the telephone number, where the next customer starts after a save too.
+    PrepareKeyboard(this);
+    if (!txtAccount->isEnabled()) txtPhone->setFocus(Qt::TabFocusReason);
 }
 
 void frmCustomer::ShowModal()
@@ -193,7 +200,7 @@ void frmCustomer::chkAutoID_Click()
 
 bool frmCustomer::txtAccount_Validate()
 {
-    return CheckInput(txtAccount->text().trimmed(), 3);
+    return CheckKey(txtAccount->text().trimmed(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
 }
 
 bool frmCustomer::txtCreateDate_Validate()
@@ -245,8 +252,7 @@ bool frmCustomer::SaveNew()
             txtAccount->setFocus();
             return false;
         }
-        ParseWhole(txtAccount->text(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(),
-                   &account);
+        ParseKey(txtAccount->text(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), &account);
     }
     const QDate created = ParseInputDate(txtCreateDate->text());
     if (!txtCreateDate_Validate()) {

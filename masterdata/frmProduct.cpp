@@ -1,6 +1,7 @@
 #include "frmProduct.h"
 
-#include "core/mDatabase.h"
+#include "core/Focus.h"
+#include "core//mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,5 +198,6 @@ void frmProduct::ClearInput()
     txtPrice->setText(QStringLiteral("0"));
     chkDisable->setChecked(false);
     chkIsDefault->setChecked(false);
-    txtName->setFocus();
+    tabMain->setCurrentIndex(0);
+    FocusFirstInput(this);
 }

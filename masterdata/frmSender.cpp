@@ -1,6 +1,7 @@
 #include "frmSender.h"
 
-#include "core/mDatabase.h"
+#include "core/Focus.h"
+#include "core//mDatabase.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -104,5 +105,6 @@ void frmSender::ClearInput()
     txtDetail->clear();
     txtPrice->setText(QStringLiteral("0"));
     chkDisable->setChecked(false);
-    txtName->setFocus();
+    tabMain->setCurrentIndex(0);
+    FocusFirstInput(this);
 }

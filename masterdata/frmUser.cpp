@@ -1,6 +1,7 @@
 #include "frmUser.h"
 
-#include "core/Password.h"
+#include "core/Focus.h"
+#include "core//Password.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QCheckBox>
@@ -74,6 +75,13 @@ frmUser::frmUser(QWidget* parent) : MasterEditor(QStringLiteral("frmUser"), QStr
 
     connect(txtName, &QLineEdit::textChanged, this,
             [this] { btnSave->setEnabled(!txtName->text().trimmed().isEmpty()); });
+    // A click on a right's caption ticks it as a click on its box does; a click on the box has already
+    // toggled it by the time the click is reported.
+    connect(lsbRole, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) { mPressedState = item->checkState(); });
+    connect(lsbRole, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item->checkState() == mPressedState)
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
 }
 
 bool frmUser::Form_Load()
@@ -162,5 +170,6 @@ void frmUser::ClearInput()
     txtDetail->clear();
     chkDisable->setChecked(false);
     SetRoleString(QString());
-    txtName->setFocus();
+    tabMain->setCurrentIndex(0);
+    FocusFirstInput(this);
 }

@@ -29,4 +29,5 @@ public slots:
 
 private:
     void ClearInput();
+    Qt::CheckState mPressedState = Qt::Unchecked;
 };

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QValueAxis>
 #include <QtMath>
 #include <algorithm>
@@ -66,6 +67,8 @@ frmChart::frmChart(QWidget* parent) : QMainWindow(parent)
     chtMain->setRenderHint(QPainter::Antialiasing);
     chtMain->viewport()->installEventFilter(this);
     setCentralWidget(chtMain);   // the tool band above, the chart in the rest
+    // Esc closes the window, as it closes every dialog.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 QChart* frmChart::chart() const { return chtMain->chart(); }

@@ -16,8 +16,7 @@ void refuse(const QString& text, const QString& title) { MsgBox::Show(text, MsgB
 // The product key a code names: a whole number within the key's range, typed without a fraction.
 bool productKey(const QString& code, qint64* id)
 {
-    return ParseWhole(code, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), id)
-           && NumberValue(code).isWhole();
+    return ParseKey(code, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), id);
 }
 }  // namespace
 

@@ -640,9 +640,8 @@ bool frmSale::GetCustomerInfo(int mGetType)
     RecordSetPtr rs;
     if (mGetType == 0) {
         qint64 account = 0;
-        const bool number = ParseWhole(txtCustAccount->text(), std::numeric_limits<qint32>::min(),
-                                       std::numeric_limits<qint32>::max(), &account)
-                            && NumberValue(txtCustAccount->text()).isWhole();
+        const bool number = ParseKey(txtCustAccount->text(), std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max(), &account);
         if (number) {
             rs = OpenRecordset(Sql("Select * from Customer where Status='1' AND Account=? order by ID", {account}));
             if (!rs) {

@@ -8,8 +8,7 @@
 // TotalMoney, ...) or with the table Sale, so the caller's query must join Sale with Customer and already be
 // inside its WHERE clause (a new search asks Customer for the address and account in a subquery). Every value
 // is bound; only a comparison from the fixed list enters the text.
-#include "core/Sql.h"
-#include <QDialog>
+#include "core/CriteriaDialog.h"
 #include <array>
 
 class ListWindow;
@@ -20,14 +19,11 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
-class frmSaleFilter : public QDialog {
+class frmSaleFilter : public CriteriaDialog {
     Q_OBJECT
 public:
     // target: the window whose curFilterSQL OK writes (nullptr: OK writes nothing).
     explicit frmSaleFilter(ListWindow* target, QWidget* parent = nullptr);
-
-    // The comparisons of the operator lists, in their order.
-    static const QStringList& Comparisons();
 
     QTabWidget* SSTab1 = nullptr;
     QCheckBox* chkAddress = nullptr;
@@ -46,7 +42,6 @@ public:
     QLineEdit* txtAddress = nullptr;
     QLineEdit* txtAccount = nullptr;
     QLineEdit* txtCreateDate = nullptr;
-    QPushButton* btnPickDate = nullptr;
     QLineEdit* txtID = nullptr;
     QLineEdit* txtTotalMoney = nullptr;
     QLineEdit* txtTotalAmount = nullptr;
@@ -57,41 +52,15 @@ public:
     QComboBox* cmbStation = nullptr;
     std::array<QRadioButton*, 2> optSearchType{};   // 0 "查询现有结果", 1 "全新查询"
     std::array<QRadioButton*, 3> optFinish{};       // 0 "所有单据", 1 "已结转单据", 2 "未结转单据"
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
 
     // The condition of the ticked criteria, in their fixed order; empty when none applies.
-    Sql BuildFilterSQL() const;
-
-public slots:
-    // Enabled state, background and first-tick defaults of every row from its check box.
-    void RefreshControl();
-    // Checks every ticked input again, then writes the target's filter and closes; a failing input keeps
-    // the focus and nothing is written.
-    void btnOk_Click();
-    void btnCancel_Click();
-    // The date picker; a picker closed without a choice leaves the box as it was.
-    void btnPickDate_Click();
-    // The leave check of one input box: an empty number box becomes "0" and an empty date box today's date;
-    // anything else must pass the number or date check. False (after the check's message) when it fails.
-    bool ValidateBox(QLineEdit* box);
+    Sql BuildFilterSQL() const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* e) override;
+    void WriteFilter(ListWindow* target, const Sql& condition) override;
 
 private:
-    struct Row {
-        QCheckBox* chk;
-        QComboBox* op;       // nullptr for the rows without a comparison
-        QLineEdit* input;    // nullptr for the pick-list rows
-        QWidget* list;       // the pick list of rows 3, 10
-    };
     void Form_Load();
-    std::vector<Row> rows() const;
-
-    ListWindow* mTarget;
-    bool mRefocusing = false;   // a leave check failed and the box is taking the focus back
 };
 
 // Shows the filter for a window modally; OK leaves the window's curFilterSQL written (the caller refreshes).

@@ -1,6 +1,7 @@
 #include "frmStore.h"
 
 #include "ProductLines.h"
+#include "core/Focus.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
 #include "core/mDatabase.h"
@@ -73,8 +74,8 @@ void frmStore::buildControls()
     txtCreateDate->setReadOnly(true);
     txtDetail = named(new QLineEdit(page), "txtDetail");
     txtDetail->setMaxLength(20);
-    optType[0] = named(new QRadioButton(QStringLiteral("商品进库单"), page), "optType0");
-    optType[1] = named(new QRadioButton(QStringLiteral("商品出库单"), page), "optType1");
+    optType[0] = named(new QRadioButton(QStringLiteral("商品进库单"), page), "optType(0)");
+    optType[1] = named(new QRadioButton(QStringLiteral("商品出库单"), page), "optType(1)");
     optType[0]->setChecked(true);
     txtTotalAmount = totalBox(page, "txtTotalAmount");
     txtTotalMoney = totalBox(page, "txtTotalMoney");
@@ -154,6 +155,7 @@ void frmStore::ShowForm()
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
     }
+    PrepareKeyboard(this);
     Modal::Exec(this);
 }
 
@@ -274,6 +276,7 @@ void frmStore::ClearInput()
     txtTotalMoney->clear();
     dbgDetail->clearCells();
     RefreshSaveButton();
+    FocusFirstInput(this);   // the next document starts in its first box
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,18 +3,15 @@
 // frames and writes it into the stock document list's filter, either refining the filter in force
 // ("查询现有结果") or replacing it ("全新查询"). Cancel and the close box write nothing. Every opening starts
 // with nothing ticked.
-#include "core/Sql.h"
-#include <QDialog>
-#include <QPointer>
+#include "core/CriteriaDialog.h"
 
 class ListWindow;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
-class frmStoreFilter : public QDialog {
+class frmStoreFilter : public CriteriaDialog {
     Q_OBJECT
 public:
     // target: the list window whose curFilterSQL the dialog writes (the active child window that opened it).
@@ -31,7 +28,6 @@ public:
     QComboBox* cmbUserID = nullptr;
     QCheckBox* chkCreateDate = nullptr;
     QLineEdit* txtCreateDate = nullptr;
-    QPushButton* btnPickDate = nullptr;
     QCheckBox* chkTotalMoney = nullptr;
     QLineEdit* txtTotalMoney = nullptr;
     QCheckBox* chkTotalAmount = nullptr;
@@ -42,26 +38,13 @@ public:
     QCheckBox* chkStation = nullptr;
     QComboBox* cmbStation = nullptr;
     QRadioButton* optSearchType[2] = {nullptr, nullptr};
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
+
+    // The condition of the ticked criteria joined by " AND "; empty when nothing applies.
+    Sql BuildFilterSQL() const override;
 
 public slots:
     void Form_Load();
-    void RefreshControl();
-    // The condition of the ticked criteria joined by " AND "; empty when nothing applies.
-    Sql BuildFilterSQL() const;
-    // Checks the ticked boxes again, writes the filter and closes; false (the dialog stays) when a box fails.
-    bool btnOk_Click();
-    void btnCancel_Click();
-    void btnPickDate_Click();
-    bool txtCreateDate_Validate();
-    bool txtTotalMoney_Validate();
-    bool txtTotalAmount_Validate();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildControls();
-    QPointer<ListWindow> mTarget;
+    void WriteFilter(ListWindow* target, const Sql& condition) override;
 };

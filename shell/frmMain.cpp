@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -71,6 +72,9 @@ const char* OperationOf(const QString& tool)
     return nullptr;
 }
 
+// A frame the program or the operator maximised: it is maximised again whenever it becomes the active one.
+const char* const kKeepMaximized = "keepMaximized";
+
 QMdiSubWindow* SubWindowOf(QWidget* w)
 {
     return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
@@ -101,6 +105,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     mMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mMdi);
     connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        // A window that was maximised comes back maximised, whatever was in front of it meanwhile.
+        if (sub && sub->property(kKeepMaximized).toBool() && !sub->isHidden() && !sub->isMaximized()
+            && !sub->isMinimized())
+            sub->showMaximized();
         if (sub && sub->widget()) emit ChildActivated(sub->widget());
     });
 
@@ -287,11 +295,29 @@ void frmMain::ShowChild(QWidget* w, bool maximized)
         if (!w->windowIcon().isNull()) sub->setWindowIcon(w->windowIcon());
         mMdi->addSubWindow(sub);
         sub->installEventFilter(this);
+        w->installEventFilter(this);
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates, Qt::WindowStates now) {
+            if (now & Qt::WindowMaximized) {
+                sub->setProperty(kKeepMaximized, true);
+                return;
+            }
+            if (now & Qt::WindowMinimized) return;
+            // Restored: by the operator, or by the area because another window was maximised in front of it.
+            // Only the first undoes the maximised state for good.
+            QTimer::singleShot(0, sub, [this, sub] {
+                if (sub->isHidden() || sub->isMaximized() || sub->isMinimized()) return;
+                for (QMdiSubWindow* other : mMdi->subWindowList())
+                    if (other != sub && !other->isHidden() && other->isMaximized()) return;
+                sub->setProperty(kKeepMaximized, false);
+            });
+        });
     }
     if (show) {
         w->show();
-        if (maximized)
+        if (maximized) {
+            sub->setProperty(kKeepMaximized, true);
             sub->showMaximized();
+        }
         else
             sub->show();
     }
@@ -313,6 +339,29 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
     // the rest becomes active. (The frame also hides for a moment while it changes its state.)
     if (e->type() == QEvent::HideToParent && qobject_cast<QMdiSubWindow*>(watched))
         QTimer::singleShot(0, this, &frmMain::ActivateTopChild);
+    // The area restores a maximised frame when another one is maximised, and restoring shows it: a closed
+    // frame that comes back that way, without its window, goes again.
+    if (e->type() == QEvent::ShowToParent) {
+        if (QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(watched))
+            QTimer::singleShot(0, this, [sub] {
+                if (sub && !sub->isHidden() && sub->widget() && sub->widget()->isHidden() && !sub->isMinimized()
+                    && !sub->isShaded())
+                    sub->hide();
+            });
+    }
+    // A child window that closed or hid itself takes its frame with it (a minimised frame hides its window
+    // itself, and keeps it).
+    if (e->type() == QEvent::HideToParent && !qobject_cast<QMdiSubWindow*>(watched)) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        QPointer<QMdiSubWindow> sub = SubWindowOf(w);
+        if (sub && sub->widget() == w)
+            QTimer::singleShot(0, this, [sub, w] {
+                // Closed as its close box closes it, so that the area lets go of it as of any closed frame.
+                if (sub && sub->widget() == w && w->isHidden() && !sub->isHidden() && !sub->isMinimized()
+                    && !sub->isShaded())
+                    sub->close();
+            });
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -467,6 +516,7 @@ void frmMain::Arrange(int arrangement)
     const int n = int(normal.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = normal[i];
+        sub->setProperty(kKeepMaximized, false);
         if (sub->isMaximized()) sub->showNormal();
         QRect r;
         if (arrangement == 1) {

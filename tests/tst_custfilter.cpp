@@ -217,7 +217,8 @@ void tst_CustFilter::refineNewQueryCancel()
                 QCOMPARE(f->cmbCustType->currentIndex(), -1);
             }();
             apply(*f, c);
-            ok ? f->btnOk_Click() : f->btnCancel_Click();
+            if (ok) f->btnOk_Click();
+            else f->btnCancel_Click();
             return f->result();
         });
         ShowCustFilter(&list);
@@ -325,6 +326,8 @@ void tst_CustFilter::accountRange_data()
     QTest::newRow("32-bit top") << "2147483647" << true << "2147483647";
     QTest::newRow("beyond 32 bits") << "2147483648" << false << "2147483648";
     QTest::newRow("no number") << "12a" << false << "12a";
+    QTest::newRow("a fraction is no account") << "5.5" << false << "5.5";
+    QTest::newRow("a whole number with zeros after the point") << "6.00" << true << "6.00";
 }
 
 // The leave check, and the same check when "确认" is pressed with the focus still in the box.
@@ -340,7 +343,7 @@ void tst_CustFilter::accountRange()
     f.chkAccount->setChecked(true);
     f.RefreshControl();
     f.txtAccount->setText(text);
-    QCOMPARE(f.txtAccount_Validate(), accepted);
+    QCOMPARE(f.ValidateBox(f.txtAccount), accepted);
     QCOMPARE(f.txtAccount->text(), after);
     QCOMPARE(MsgBox::recorded().size(), size_t(accepted ? 0 : 1));
     MsgBox::clearRecorded();
@@ -349,7 +352,7 @@ void tst_CustFilter::accountRange()
     QCOMPARE(f.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     if (!accepted) {
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
-        QCOMPARE(MsgBox::recorded()[0].text, QStringLiteral("数据输入格式不正确， ") + text + QStringLiteral(" 不是有效的数字！"));
+        QCOMPARE(MsgBox::recorded()[0].text, QStringLiteral("数据输入格式不正确， ") + text + QStringLiteral(" 不是有效的整数！"));
         QCOMPARE(list.curFilterSQL, Sql(" WHERE Status='1'"));
     }
 }

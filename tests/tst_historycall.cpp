@@ -86,7 +86,8 @@ void filter(frmHistoryCall& w, const Run& r)
         }
         f->optStatus[r.status]->setChecked(true);
         f->optSearchType[r.searchType]->setChecked(true);
-        r.ok ? f->btnOk_Click() : f->btnCancel_Click();
+        if (r.ok) f->btnOk_Click();
+        else f->btnCancel_Click();
         return f->result();
     });
     w.ShowFilter();

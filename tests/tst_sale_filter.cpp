@@ -322,11 +322,11 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::addColumn<QStringList>("values");
     const QString money = QString::fromLatin1(QMetaType::fromType<Currency>().name());
     QTest::newRow("nothing") << 0 << "" << QStringList{};
-    QTest::newRow("address, blanks trimmed") << 1 << " AND Address Like ? " << QStringList{"QString:%幸福 路%"};
-    QTest::newRow("address with a quote") << 2 << " AND Address Like ? " << QStringList{"QString:%O'Brien%"};
+    QTest::newRow("address, blanks trimmed") << 1 << " AND Address LIKE ? ESCAPE '\\'" << QStringList{"QString:%幸福 路%"};
+    QTest::newRow("address with a quote") << 2 << " AND Address LIKE ? ESCAPE '\\'" << QStringList{"QString:%O'Brien%"};
     QTest::newRow("account") << 3 << " AND Account>=?" << QStringList{"qlonglong:101"};
     // A new search asks Customer first.
-    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address Like ?)"
+    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address LIKE ? ESCAPE '\\')"
                                          << QStringList{"QString:%O'Brien%"};
     QTest::newRow("account, new search") << 19 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account<?)"
                                          << QStringList{"qlonglong:101"};
@@ -344,7 +344,7 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::newRow("all orders") << 15 << "" << QStringList{};
     QTest::newRow("everything, in order")
         << 16
-        << " AND Address Like ?  AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
+        << " AND Address LIKE ? ESCAPE '\\' AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
            " And TotalMoney=? And TotalAmount=? And (TotalMoney-InMoney)=? And (TotalContainer-InContainer)=?"
            " AND Sale.SenderID=? AND FinishFlag='0'"
         << QStringList{"QString:%路%", "qlonglong:0", "qlonglong:0", "QDate:" + QDate::currentDate().toString(Qt::ISODate),
@@ -569,7 +569,8 @@ void tst_SaleFilter::enterOverBadBoxRefused()
     QTest::keyClicks(d.txtID, QStringLiteral("x1"));
     QTest::keyClick(d.txtID, Qt::Key_Return);   // the default button, without leaving the box
     QCOMPARE(MsgBox::recorded().size(), size_t(1));
-    QCOMPARE(MsgBox::recorded()[0].text, QStringLiteral("数据输入格式不正确， x1 不是有效的数字！"));
+    // The order number is a key: the whole-number check.
+    QCOMPARE(MsgBox::recorded()[0].text, QStringLiteral("数据输入格式不正确， x1 不是有效的整数！"));
     QVERIFY(d.isVisible());
     QCOMPARE(QApplication::focusWidget(), d.txtID);
     QCOMPARE(w.curFilterSQL, before);
