@@ -471,6 +471,16 @@ void tst_Report::dialogLeaveChecks()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtEndDate));
 }
 
+// The customer report's dialog over the seeded database, shown and active.
+static void showCustomerDialog(frmSetReport& d)
+{
+    report::seed();
+    d.curReportType = 4;
+    d.Form_Load();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+}
+
 void tst_Report::accountTypedWhole_data()
 {
     QTest::addColumn<QString>("typed");
@@ -487,12 +497,9 @@ void tst_Report::accountTypedWhole()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     DORVEX_USE_DB(Engine::SQLite);
-    report::seed();
     frmSetReport d;
-    d.curReportType = 4;
-    d.Form_Load();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowActive(&d));
+    showCustomerDialog(d);
+    if (QTest::currentTestFailed()) return;
     d.txtAccount->setFocus();
     d.txtAccount->selectAll();
     QTest::keyClicks(d.txtAccount, typed);
@@ -512,12 +519,9 @@ void tst_Report::accountTypedWhole()
 void tst_Report::dialogEnterRunsChecks()
 {
     DORVEX_USE_DB(Engine::SQLite);
-    report::seed();
     frmSetReport d;
-    d.curReportType = 4;
-    d.Form_Load();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowActive(&d));
+    showCustomerDialog(d);
+    if (QTest::currentTestFailed()) return;
 
     // Enter over a bad box takes OK, which checks the boxes again and stays.
     d.txtAccount->setFocus();
