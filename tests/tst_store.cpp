@@ -599,13 +599,16 @@ void tst_store::keyboard()
     QCOMPARE(g->rows(), 9);
     QCOMPARE(g->cell(8, 0), QString::number(F.water));   // the water line moved up
 
-    // Enter in the number box saves; the editor stays open for the next document.
+    // Enter saves; the editor stays open for the next document, with the focus back in its first box.
     f.txtPaperID->setFocus();
     QTest::keyClicks(f.txtPaperID, QStringLiteral("K1"));
-    QTest::keyClick(f.txtPaperID, Qt::Key_Return);
+    QTest::keyClick(f.txtPaperID, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.txtDetail));
+    QTest::keyClick(f.txtDetail, Qt::Key_Return);
     QCOMPARE(count(Sql("select count(*) from Store where PaperID='K1'")), 1);
     QVERIFY(f.isVisible());
     QVERIFY(f.txtPaperID->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.txtPaperID));
     // Esc leaves without asking.
     QTest::keyClick(f.txtPaperID, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
