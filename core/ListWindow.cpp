@@ -95,6 +95,7 @@ void ListWindow::SetMyDBGrid()
         gc.alignment = c.alignment;
         gc.visible = !c.hidden;
         gc.displayText = c.displayText;
+        gc.textColor = c.textColor;
         dbgMain->addColumn(gc);
     }
 }

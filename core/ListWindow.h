@@ -53,6 +53,8 @@ public:
         bool hidden = false;        // laid out (its value readable, as the key of column 0) but not shown
         // The text shown and printed for a cell, given its value; unset: the value as stored.
         std::function<QString(const QVariant& value)> displayText;
+        // The colour of a cell's text, given its value; unset or invalid: the row's.
+        std::function<QColor(const QVariant& value)> textColor;
     };
 
     // windowName is the object name and the name given to SetToolBar; title the window caption.

@@ -219,6 +219,11 @@ public:
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(mGrid->mColumns[size_t(col)].alignment | Qt::AlignVCenter));
         case Qt::ForegroundRole:
+            if (const auto& cellColor = mGrid->mColumns[size_t(col)].textColor) {
+                const QColor c = cellColor(sourceValue(row, col, Qt::EditRole));
+                if (c.isValid()) return c;
+            }
+            [[fallthrough]];
         case Qt::BackgroundRole: {
             const DataGrid::RowStyle& st = style(row);
             const QColor& c = role == Qt::ForegroundRole ? st.foreground : st.background;

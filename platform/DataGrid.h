@@ -81,6 +81,8 @@ public:
         QString numberFormat;   // "0", "0.00", "#,##0.00" for numbers; a QDate/QDateTime pattern for dates
         // When set, the text shown and printed for a cell, given the cell's value (numberFormat then unused).
         std::function<QString(const QVariant& value)> displayText;
+        // When set, the colour of a cell's text given the cell's value; an invalid colour: the row's own.
+        std::function<QColor(const QVariant& value)> textColor;
     };
 
     struct RowStyle {

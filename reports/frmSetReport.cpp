@@ -38,7 +38,7 @@ void fillList(QComboBox* list, const Sql& sql)
 
 bool parseAccount(const QString& text, qint64* account)
 {
-    return ParseWhole(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), account);
+    return ParseKey(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), account);
 }
 
 }  // namespace
@@ -166,7 +166,8 @@ bool frmSetReport::txtAccount_Validate()
         txtAccount->setText(QStringLiteral("0"));
         return true;
     }
-    return CheckInput(txtAccount->text().trimmed(), 3);
+    // An account is typed whole: "1001.6" is refused, never taken for account 1002.
+    return CheckKey(txtAccount->text().trimmed(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
 }
 
 bool frmSetReport::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -147,6 +148,13 @@ void frmStore::buildControls()
     dbgDetail->formatText = [this](int col, const QString& value) { return dbgDetail_FormatText(col, value); };
 }
 
+void frmStore::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // The editor opens in its first box, "原始单据编号", never on the tab bar.
+    if (!e->spontaneous()) PrepareKeyboard(this);
+}
+
 void frmStore::ShowForm()
 {
     if (!Form_Load()) return;
@@ -155,7 +163,6 @@ void frmStore::ShowForm()
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
     }
-    PrepareKeyboard(this);
     Modal::Exec(this);
 }
 

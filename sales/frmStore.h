@@ -67,6 +67,9 @@ public slots:
     void txtTotalAmount_Change();
     void txtTotalMoney_Change();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void buildControls();
     bool saveNew();

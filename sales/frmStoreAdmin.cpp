@@ -48,7 +48,14 @@ QString frmStoreAdmin::MoneyText(const QVariant& value)
 {
     const Currency v = Currency::fromVariant(value);
     if (v.isZero()) return QStringLiteral("0");
-    return ProductLines::FormatMoney((v < Currency() ? -v : v).toString());
+    // A negative value keeps its sign: a correction of −20 is no receipt of 20.
+    const QString text = ProductLines::FormatMoney((v < Currency() ? -v : v).toString());
+    return v < Currency() ? QStringLiteral("-") + text : text;
+}
+
+QColor frmStoreAdmin::NegativeColor(const QVariant& value)
+{
+    return Currency::fromVariant(value) < Currency() ? QColor(255, 0, 0) : QColor();
 }
 
 frmStoreAdmin::frmStoreAdmin(QWidget* parent)
@@ -68,6 +75,8 @@ frmStoreAdmin::frmStoreAdmin(QWidget* parent)
     cols[3].displayText = &DirectionText;
     cols[4].displayText = &amountText;
     cols[5].displayText = &MoneyText;
+    cols[4].textColor = &NegativeColor;
+    cols[5].textColor = &NegativeColor;
     setColumns(std::move(cols));
     setGridCaption(QStringLiteral(":::进出库单据列表:::"));
     setFooter(true);

@@ -16,7 +16,10 @@ public:
 
     // The shown texts of the kind and money columns.
     static QString DirectionText(const QVariant& value);
+    // A negative amount shows with its sign ("-￥20.00").
     static QString MoneyText(const QVariant& value);
+    // Quantities and amounts below 0 are drawn in red.
+    static QColor NegativeColor(const QVariant& value);
 
 public slots:
     void AddNew() override;

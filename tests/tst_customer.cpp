@@ -160,6 +160,7 @@ void tst_customer::refusals_data()
     // Enter saves without leaving the account box: its check runs again.
     QTest::newRow("account not a number") << "abc" << "新址" << "错误|数据输入格式不正确， abc 不是有效的整数！";
     QTest::newRow("account beyond 16 bits") << "40000" << "新址" << "错误|数据输入格式不正确， 40000 不是有效的整数！";
+    QTest::newRow("account with a fraction") << "7.5" << "新址" << "错误|数据输入格式不正确， 7.5 不是有效的整数！";
 }
 
 void tst_customer::refusals()

@@ -142,6 +142,8 @@ private slots:
     void dialogStates();
     void dialogLeaveChecks();
     void dialogEnterRunsChecks();
+    void accountTypedWhole_data();
+    void accountTypedWhole();
     void dialogPickerWithoutChoice();
     void dialogOkAndCancelBesideOpenReport();
     void filter_data();
@@ -474,15 +476,57 @@ void tst_Report::dialogLeaveChecks()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtEndDate));
 }
 
-void tst_Report::dialogEnterRunsChecks()
+// The customer report's dialog over the seeded database, shown and active.
+static void showCustomerDialog(frmSetReport& d)
 {
-    DORVEX_USE_DB(Engine::SQLite);
     report::seed();
-    frmSetReport d;
     d.curReportType = 4;
     d.Form_Load();
     d.show();
     QVERIFY(QTest::qWaitForWindowActive(&d));
+}
+
+void tst_Report::accountTypedWhole_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a fraction is no account") << "101.6" << false;
+    QTest::newRow("a half is no account") << "100.5" << false;
+    QTest::newRow("zeros after the point") << "101.00" << true;
+    QTest::newRow("whole") << "101" << true;
+}
+
+// An account with a fraction is refused with the whole-number message, never rounded to another account.
+void tst_Report::accountTypedWhole()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    DORVEX_USE_DB(Engine::SQLite);
+    frmSetReport d;
+    showCustomerDialog(d);
+    if (QTest::currentTestFailed()) return;
+    d.txtAccount->setFocus();
+    d.txtAccount->selectAll();
+    QTest::keyClicks(d.txtAccount, typed);
+    QTest::keyClick(d.txtAccount, Qt::Key_Return);
+    QCOMPARE(d.mResult, accepted);
+    if (accepted) {
+        QVERIFY(MsgBox::recorded().empty());
+        return;
+    }
+    QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    QCOMPARE(MsgBox::recorded()[0].text,
+             QStringLiteral("数据输入格式不正确， ") + typed + QStringLiteral(" 不是有效的整数！"));
+    QVERIFY(d.isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtAccount));
+}
+
+void tst_Report::dialogEnterRunsChecks()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    frmSetReport d;
+    showCustomerDialog(d);
+    if (QTest::currentTestFailed()) return;
 
     // Enter over a bad box takes OK, which checks the boxes again and stays.
     d.txtAccount->setFocus();

@@ -599,13 +599,16 @@ void tst_store::keyboard()
     QCOMPARE(g->rows(), 9);
     QCOMPARE(g->cell(8, 0), QString::number(F.water));   // the water line moved up
 
-    // Enter in the number box saves; the editor stays open for the next document.
+    // Enter saves; the editor stays open for the next document, with the focus back in its first box.
     f.txtPaperID->setFocus();
     QTest::keyClicks(f.txtPaperID, QStringLiteral("K1"));
-    QTest::keyClick(f.txtPaperID, Qt::Key_Return);
+    QTest::keyClick(f.txtPaperID, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.txtDetail));
+    QTest::keyClick(f.txtDetail, Qt::Key_Return);
     QCOMPARE(count(Sql("select count(*) from Store where PaperID='K1'")), 1);
     QVERIFY(f.isVisible());
     QVERIFY(f.txtPaperID->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.txtPaperID));
     // Esc leaves without asking.
     QTest::keyClick(f.txtPaperID, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
@@ -625,7 +628,9 @@ void tst_store::cellTexts_data()
     QTest::addColumn<QString>("moneyText");
     QTest::newRow("zero") << "0" << "3" << "0" << "进货单据" << "3" << "0";
     QTest::newRow("half") << "1" << "1" << "0.5" << "出货单据" << "1" << "￥.50";
-    QTest::newRow("minus 20") << "0" << "-5" << "-20" << "进货单据" << "-5" << "￥20.00";
+    // A negative quantity or amount keeps its sign (and is drawn red).
+    QTest::newRow("minus 20") << "0" << "-5" << "-20" << "进货单据" << "-5" << "-￥20.00";
+    QTest::newRow("minus half") << "1" << "2" << "-0.5" << "出货单据" << "2" << "-￥.50";
     QTest::newRow("grouped") << "1" << "2.5" << "1234567.5" << "出货单据" << "2.5" << "￥1,234,567.50";
 }
 
@@ -652,6 +657,14 @@ void tst_store::cellTexts()
     QCOMPARE(w.dbgMain->text(0, 3), kindText);
     QCOMPARE(w.dbgMain->text(0, 4), amountText);
     QCOMPARE(w.dbgMain->text(0, 5), moneyText);
+    const auto colour = [&w](int col) {
+        const QAbstractItemModel* m = w.dbgMain->displayModel();
+        return m->data(m->index(0, col), Qt::ForegroundRole).value<QColor>();
+    };
+    const QColor red(255, 0, 0);
+    QCOMPARE(colour(4) == red, amount.startsWith(QLatin1Char('-')));
+    QCOMPARE(colour(5) == red, money.startsWith(QLatin1Char('-')));
+    QVERIFY(colour(3) != red);
     // The printed list shows the same texts.
     const QString pdf = QDir::temp().filePath(QStringLiteral("tst_store_%1.pdf").arg(QCoreApplication::applicationPid()));
     w.dbgMain->PrintInfo.OutputFileName = pdf;
@@ -983,13 +996,13 @@ void tst_store::filter_data()
         QTest::addRow("%s operator chosen", en) << e << "" << QStringList{"tick:UserID", "user:0", "ok"}
                                                 << " WHERE  UserID=?" << QVariantList{qint64(1)} << 4;
         QTest::addRow("%s empty number text", en) << e << "" << QStringList{"tick:PaperID", "ok"}
-                                                  << " WHERE  PaperID Like ? " << QVariantList{"%%"} << 3;
+                                                  << " WHERE  PaperID LIKE ? ESCAPE '\\'" << QVariantList{"%%"} << 3;
         QTest::addRow("%s number with a quote", en) << e << "" << QStringList{"tick:PaperID", "text:PaperID= o'k ", "ok"}
-                                                    << " WHERE  PaperID Like ? " << QVariantList{"%o'k%"} << 1;
+                                                    << " WHERE  PaperID LIKE ? ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
         QTest::addRow("%s money and remarks", en)
             << e << " WHERE FinishFlag='0'"
             << QStringList{"tick:TotalMoney", "op:1=>=", "text:TotalMoney=20", "tick:Detail", "text:Detail=x", "ok"}
-            << " WHERE FinishFlag='0' AND  Detail Like ?  AND  TotalMoney>=?" << QVariantList{"%x%", 20} << 1;
+            << " WHERE FinishFlag='0' AND  Detail LIKE ? ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20} << 1;
         QTest::addRow("%s quantity", en) << e << "" << QStringList{"tick:TotalAmount", "op:2=>", "text:TotalAmount=4", "ok"}
                                          << " WHERE  TotalAmount>?" << QVariantList{4} << 1;
         QTest::addRow("%s bad number refused", en)
