@@ -277,7 +277,7 @@ bool frmCustomer::SaveNew()
     }
     if (!gConnection->CommitTrans()) {
         gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("无法提交事务。"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
         return false;
     }
     gSelCustomerID = long(id);
@@ -341,7 +341,7 @@ bool frmCustomer::SaveEdit()
     }
     if (moved && !gConnection->CommitTrans()) {
         gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("无法提交事务。"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
         return false;
     }
     mStoredAddress = address;

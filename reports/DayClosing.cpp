@@ -148,7 +148,7 @@ int RunDayClosing()
         return -1;
 
     if (!gConnection->BeginTrans()) {
-        ShowFailure(QStringLiteral("无法开始事务"));
+        ShowFailure(TransactionFailure(QStringLiteral("无法开始事务")));
         return -1;
     }
     QString failure;
@@ -160,7 +160,7 @@ int RunDayClosing()
     }
     if (!gConnection->CommitTrans()) {
         if (gConnection->inTransaction()) gConnection->RollbackTrans();
-        ShowFailure(QStringLiteral("提交事务失败"));
+        ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
         return -1;
     }
     MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),

@@ -202,6 +202,13 @@ bool ServerConnection::reconnect(QString* error)
     DbError e;
     if (connect(&e)) {
         mBroken = false;
+        if (mAbandonedSession && dialect().engine() == Dialect::Engine::PostgreSQL) {
+            // The cut session may only be stopped (a frozen server process): ended now, it goes as soon as it
+            // runs again, before it reads what was sent to it.
+            QString ignored;
+            runOwn(Sql("SELECT pg_terminate_backend(?)", {int(mAbandonedSession)}), &ignored);
+        }
+        mAbandonedSession = 0;
         return true;
     }
     mBroken = true;
@@ -221,7 +228,10 @@ bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QSt
     const bool ok = body(error);
     const QString state = failureState();
     if (ticket) *cut = Watchdog::instance().disarm(ticket);
-    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
+    if (*cut) {   // also when the statement ended just as the cut came: the socket is gone
+        mBroken = true;
+        mAbandonedSession = mSession;
+    }
     if (ok) return true;
     if (*cut) {
         if (error)
@@ -277,6 +287,21 @@ bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QStrin
     }
     if (inTx && mBroken) transactionLost();
     return false;
+}
+
+bool ServerConnection::transactionStep(const std::function<bool(QString*)>& body, bool* cut)
+{
+    QString error;
+    if (runGuarded(body, &error, cut)) return true;
+    setTransactionError(error);
+    return false;
+}
+
+void ServerConnection::commitFailed(bool cut)
+{
+    if (!cut) return;
+    transactionLost();
+    reconnect(nullptr);   // when the server is out of reach, the next statement tries again
 }
 
 qint64 ServerConnection::insert(const Sql& sql, QString* error)
