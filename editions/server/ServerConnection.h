@@ -73,3 +73,10 @@ private:
 
 // The key=value pairs of an ODBC connection string, keys in lower case, values unquoted ({a;b} gives a;b).
 std::vector<std::pair<QString, QString>> ConnectionStringValues(const QString& connectionString);
+
+// The server box's "host" or "host,port" (the form SQL Server's clients know, for every engine): the host (an
+// IPv6 address without its brackets) and the port (0 when none is given). False, with *problem (a message for
+// the operator), when the host is not one name or address ("server\instance" for SQL Server, a folder of the
+// server's sockets for PostgreSQL), or the port is not a whole number from 1 to 65535. Whatever it accepts
+// names one host only.
+bool ParseServerAddress(const QString& text, QString* host, int* port, QString* problem);
