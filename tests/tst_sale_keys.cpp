@@ -9,6 +9,7 @@
 #include "mDatabase.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include "lines_grid_checks.h"
 #include "sale_fixture.h"
 #include "sales/frmSale.h"
 
@@ -281,60 +282,20 @@ void tst_sale_keys::refusedCellLeftByMouse()
     QCOMPARE(f->detailCell(0, 4), QStringLiteral("1"));
 }
 
-// The program moves the current cell to another column while an editor stays open on a cell: a refused value
-// and Tab in that editor stay in the editor's own cell, which is current again, with its kept value; the retry
-// goes on from there. Editors of plain cells and of the drop-down column, each with the other current.
-void tst_sale_keys::refusedCellAfterCurrentMoved_data()
-{
-    QTest::addColumn<int>("editCol");
-    QTest::addColumn<int>("currentCol");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("kept");      // "W": the water product's number
-    QTest::addColumn<QString>("retry");
-    QTest::addColumn<QPoint>("after");
-    QTest::newRow("quantity, current on the product") << 4 << 0 << "0" << "数量|商品数量必须为数字，且不能为0！" << "1"
-                                                      << "2" << QPoint(1, 0);
-    QTest::newRow("price, current on the product") << 3 << 0 << "abc" << "价格|商品价格必须为数字，且不能为0！" << "12.5"
-                                                   << "9" << QPoint(0, 4);
-    QTest::newRow("product, current on the quantity") << 0 << 4 << "999"
-                                                      << "商品编号|产品编号不存在或已被禁用，请重新输入!" << "W" << "W"
-                                                      << QPoint(0, 4);
-}
+// The program moves the current cell while an editor stays open on another cell (as a call filling the form
+// may): Tab and a refused value work on the editor's own cell.
+void tst_sale_keys::refusedCellAfterCurrentMoved_data() { refusedAfterMoveData(4); }
 
 void tst_sale_keys::refusedCellAfterCurrentMoved()
 {
-    QFETCH(int, editCol);
-    QFETCH(int, currentCol);
-    QFETCH(QString, typed);
-    QFETCH(QString, message);
-    QFETCH(QString, kept);
-    QFETCH(QString, retry);
-    QFETCH(QPoint, after);
+    QFETCH(RefusedAfterMove, c);
     DORVEX_USE_DB(Engine::SQLite);
     F = seedSaleFixture();
-    if (kept == QLatin1String("W")) kept = QString::number(F.water);
     frmSale* f = openForm();
     QVERIFY(f);
     QTRY_COMPARE(focusName(), QStringLiteral("txtCustAccount"));
     press("t:101 Enter t:W Tab Esc");
-    LinesGrid* g = f->dbgDetail;
-    MsgBox::clearRecorded();
-    g->setFocus();
-    g->setCurrentCell(0, currentCol);
-    g->edit(g->model()->index(0, editCol));
-    QCOMPARE(focusName(), QStringLiteral("grid 0,%1 editing").arg(currentCol));
-    QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
-    press("t:" + typed + " Tab");
-    QCOMPARE(texts(), QStringList{message});
-    QCOMPARE(focusName(), QStringLiteral("grid 0,%1 editing").arg(editCol));
-    QCOMPARE(f->detailCell(0, editCol), kept);
-    MsgBox::clearRecorded();
-    QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
-    press("t:" + (retry == QLatin1String("W") ? QString::number(F.water) : retry) + " Tab");
-    QCOMPARE(texts(), QStringList());
-    QCOMPARE(currentCell(g), after);
-    QCOMPARE(f->detailCell(0, 0), QString::number(F.water));
+    checkRefusedAfterMove(f->dbgDetail, c, F.water);
 }
 
 // Down in the address box looks up what was typed, then the list under the box takes the focus; Up, Down

@@ -6,6 +6,7 @@
 #include "core/InputCheck.h"
 #include "ledger_fixture.h"
 #include "platform/LinesGrid.h"
+#include "lines_grid_checks.h"
 #include "sale_fixture.h"
 #include "sales/ProductLines.h"
 #include "sales/frmStore.h"
@@ -614,70 +615,22 @@ void tst_store::keyboard()
     QVERIFY(MsgBox::recorded().empty());
 }
 
-// The program moves the current cell to another column while an editor stays open on a cell: a refused value
-// and Tab in that editor stay in the editor's own cell, current again with its kept value; the retry goes on
-// from there. Editors of plain cells and of the drop-down column, each with the other current.
-void tst_store::refusedCellAfterCurrentMoved_data()
-{
-    QTest::addColumn<int>("editCol");
-    QTest::addColumn<int>("currentCol");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("kept");   // "W": the water product's number
-    QTest::addColumn<QString>("retry");
-    QTest::addColumn<QPoint>("after");
-    QTest::newRow("quantity, current on the product") << 4 << 0 << "abc" << "数量|商品数量必须为数字，且不能为0！" << "1"
-                                                      << "3" << QPoint(1, 0);
-    QTest::newRow("price, current on the product") << 3 << 0 << "0" << "价格|商品价格必须为数字，且不能为0！" << "12.5"
-                                                   << "9" << QPoint(0, 4);
-    QTest::newRow("product, current on the price") << 0 << 3 << "999"
-                                                   << "商品编号|产品编号不存在或已被禁用，请重新输入!" << "W" << "W"
-                                                   << QPoint(0, 3);
-}
+// The program moves the current cell while an editor stays open on another cell: Tab and a refused value work
+// on the editor's own cell.
+void tst_store::refusedCellAfterCurrentMoved_data() { refusedAfterMoveData(3); }
 
 void tst_store::refusedCellAfterCurrentMoved()
 {
-    QFETCH(int, editCol);
-    QFETCH(int, currentCol);
-    QFETCH(QString, typed);
-    QFETCH(QString, message);
-    QFETCH(QString, kept);
-    QFETCH(QString, retry);
-    QFETCH(QPoint, after);
+    QFETCH(RefusedAfterMove, c);
     DORVEX_USE_DB(Engine::SQLite);
     F = seedSaleFixture();
-    const QString water = QString::number(F.water);
-    if (kept == QLatin1String("W")) kept = water;
-    if (retry == QLatin1String("W")) retry = water;
     frmStore f;
     QVERIFY(f.Form_Load());
     enterLine(&f, 0, F.water, QString(), QString());
     f.show();
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    LinesGrid* g = f.dbgDetail;
-    MsgBox::clearRecorded();
-    auto typeAndTab = [](const QString& text) {
-        QWidget* w = QApplication::focusWidget();
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w, text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    };
-    g->setFocus();
-    g->setCurrentCell(0, currentCol);
-    g->edit(g->model()->index(0, editCol));
-    QVERIFY(g->isAncestorOf(QApplication::focusWidget()));
-    typeAndTab(typed);
-    QCOMPARE(MsgBox::recorded().size(), size_t(1));
-    QCOMPARE(MsgBox::recorded()[0].title + QLatin1Char('|') + MsgBox::recorded()[0].text, message);
-    QCOMPARE(g->currentIndex(), g->model()->index(0, editCol));
-    QVERIFY(g->isAncestorOf(QApplication::focusWidget()));   // its editor, still open
-    QCOMPARE(g->cell(0, editCol), kept);
-    MsgBox::clearRecorded();
-    typeAndTab(retry);
-    QVERIFY(MsgBox::recorded().empty());
-    QCOMPARE(QPoint(g->currentIndex().row(), g->currentIndex().column()), after);
-    QCOMPARE(g->cell(0, 0), water);
+    checkRefusedAfterMove(f.dbgDetail, c, F.water);
 }
 
 // ---------------------------------------------------------------------------------------------------------
