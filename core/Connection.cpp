@@ -5,6 +5,7 @@ std::unique_ptr<Connection> gConnection;
 bool Connection::BeginTrans()
 {
     if (mTransaction == Transaction::Aborted) mTransaction = Transaction::None;   // its owner forgot to end it
+    mTransactionError.clear();
     if (inTransaction() || !beginTransaction()) return false;
     mTransaction = Transaction::Open;
     return true;
@@ -13,6 +14,7 @@ bool Connection::BeginTrans()
 bool Connection::CommitTrans()
 {
     if (mTransaction != Transaction::Open) return false;
+    mTransactionError.clear();
     if (commitTransaction()) {
         mTransaction = Transaction::None;
         return true;

@@ -58,6 +58,8 @@ public:
     bool CommitTrans();
     bool RollbackTrans();
     bool inTransaction() const { return mTransaction != Transaction::None; }
+    // Why the last BeginTrans or CommitTrans failed, when the engine could say (empty otherwise).
+    const QString& transactionError() const { return mTransactionError; }
     bool transactionAborted() const { return mTransaction == Transaction::Aborted; }
     void AbortTransaction();
 
@@ -70,10 +72,12 @@ protected:
     {
         if (mTransaction == Transaction::Open) mTransaction = Transaction::Aborted;
     }
+    void setTransactionError(const QString& text) { mTransactionError = text; }
 
 private:
     enum class Transaction { None, Open, Aborted };
     Transaction mTransaction = Transaction::None;
+    QString mTransactionError;
 };
 
 // The connection of the running program; set at start-up (tests set it to their fixture).

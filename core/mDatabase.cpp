@@ -42,6 +42,15 @@ void ShowDbError(bool write, const QString& error, Connection* connection)
     MsgBox::Show(prefix + error, MsgBox::Critical, QStringLiteral("系统错误"));
 }
 
+QString TransactionFailure(const QString& what)
+{
+    const QString reason = gConnection ? gConnection->transactionError() : QString();
+    if (reason.isEmpty()) return what;
+    QString text = what;
+    while (text.endsWith(QStringLiteral("。"))) text.chop(1);
+    return text + QStringLiteral("：") + reason;
+}
+
 bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;

@@ -14,6 +14,9 @@ bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected =
 // shows (its owner's RollbackTrans then only ends it), and the box is the write-error box: every helper
 // reports its failures this way, so no transaction ever waits on the operator.
 void ShowDbError(bool write, const QString& error, Connection* connection = nullptr);
+// The words of a failed BeginTrans or CommitTrans of gConnection: the caller's own ("无法开始事务"), followed by
+// the engine's reason when it gave one (a server that stopped answering, a broken connection).
+QString TransactionFailure(const QString& what);
 // Runs an insert and returns the key of the row it inserted, or -1 after the write-error box.
 qint64 ExecuteInsert(const Sql& sql);
 // Opens a query as a record set; nullptr after "读取数据库时出现系统错误，错误信息：" + the error, titled "系统错误".

@@ -135,7 +135,7 @@ void MasterEditor::setStation(qint64 id)
 bool MasterEditor::beginTrans()
 {
     if (gConnection && gConnection->isOpen() && gConnection->BeginTrans()) return true;
-    ShowDbError(true, QStringLiteral("无法开始事务。"));
+    ShowDbError(true, TransactionFailure(QStringLiteral("无法开始事务。")));
     return false;
 }
 
@@ -143,7 +143,7 @@ bool MasterEditor::commitTrans()
 {
     if (gConnection->CommitTrans()) return true;
     rollbackTrans();
-    ShowDbError(true, QStringLiteral("无法提交事务。"));
+    ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
     return false;
 }
 

@@ -283,7 +283,7 @@ bool frmCustomer::SaveNew()
     }
     if (!gConnection->CommitTrans()) {
         gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("无法提交事务。"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
         return false;
     }
     gSelCustomerID = long(id);
@@ -347,7 +347,7 @@ bool frmCustomer::SaveEdit()
     }
     if (moved && !gConnection->CommitTrans()) {
         gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("无法提交事务。"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
         return false;
     }
     mStoredAddress = address;

@@ -136,7 +136,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = makeEditor(parent, option, index);
-        if (editor) mGrid->adoptEditor(editor);
+        if (editor) mGrid->adoptEditor(editor, index);
         return editor;
     }
 
@@ -191,14 +191,18 @@ protected:
         return combo;
     }
 
+    // Only its own combo box is filled or read as one; any other editor is a plain cell's.
     void setEditorData(QWidget* editor, const QModelIndex& idx) const override
     {
-        static_cast<QComboBox*>(editor)->setEditText(idx.data(Qt::EditRole).toString());
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(idx.data(Qt::EditRole).toString());
+        else LinesGridDelegate::setEditorData(editor, idx);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& idx) const override
     {
-        const QString text = static_cast<QComboBox*>(editor)->currentText();
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo) return LinesGridDelegate::setModelData(editor, model, idx);
+        const QString text = combo->currentText();
         if (text != idx.data(Qt::EditRole).toString()) model->setData(idx, text, Qt::EditRole);
     }
 
@@ -368,14 +372,17 @@ void LinesGrid::returnToRefused()
     edit(idx);
 }
 
-void LinesGrid::adoptEditor(QWidget* editor)
+void LinesGrid::adoptEditor(QWidget* editor, const QModelIndex& index)
 {
     mEditor = editor;
+    mEditorIndex = index;
     // An editable combo box types into its line edit, which sees the keys before the combo box does.
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         if (QLineEdit* line = combo->lineEdit()) line->installEventFilter(this);
     connect(editor, &QObject::destroyed, this, [this, editor] {
-        if (mEditor == editor) mEditor = nullptr;
+        if (mEditor != editor) return;
+        mEditor = nullptr;
+        mEditorIndex = QPersistentModelIndex();
     });
 }
 
@@ -402,13 +409,16 @@ bool LinesGrid::editorKey(QWidget* editor, QKeyEvent* key)
         combo->hidePopup();
     }
 
-    const QModelIndex from = currentIndex();
+    // The editor's own cell: the program may have moved the current cell while the editor stayed open.
+    const QModelIndex from = editor == mEditor && mEditorIndex.isValid() ? QModelIndex(mEditorIndex) : currentIndex();
     mKeyCommit = true;
     mRefused = false;
     commitData(editor);
     mKeyCommit = false;
     if (mRefused) {
-        // The editor stays, showing the cell's kept value, all of it selected for the next try.
+        // The editor stays, showing the cell's kept value, all of it selected for the next try, and its cell is
+        // the current one again.
+        if (currentIndex() != from) setCurrentIndex(from);
         if (QAbstractItemDelegate* d = itemDelegateForIndex(from)) d->setEditorData(editor, from);
         QWidget* typing = editor->focusProxy() ? editor->focusProxy() : editor;
         if (auto* line = qobject_cast<QLineEdit*>(typing)) line->selectAll();

@@ -10,6 +10,7 @@
 // keeps the cell current with its editor open. Enter never leaves the grid (so it never presses a dialog's
 // default button); Tab leaves it from the last stop, or from a row whose first cell is empty (no more lines).
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
@@ -85,7 +86,7 @@ private:
     friend class LinesGridModel;
     friend class LinesGridDelegate;
     enum class Move { Enter, Tab, Backtab };
-    void adoptEditor(QWidget* editor);
+    void adoptEditor(QWidget* editor, const QModelIndex& index);
     // Tab, Shift+Tab or Enter pressed in an open editor: true when the key was taken.
     bool editorKey(QWidget* editor, QKeyEvent* key);
     void moveFrom(const QModelIndex& from, Move how);
@@ -94,6 +95,7 @@ private:
     void returnToRefused();
 
     QWidget* mEditor = nullptr;
+    QPersistentModelIndex mEditorIndex;   // the cell mEditor edits (the current cell may have moved since)
     bool mKeyCommit = false;        // a key's commit runs: it handles a refusal itself
     bool mRefused = false;          // the last entered value was refused
     int mRefusedRow = -1, mRefusedCol = -1;

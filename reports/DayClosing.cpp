@@ -15,10 +15,6 @@ std::function<void(int)>& StepHook()
     return hook;
 }
 
-const char* const kUndelivered = " FinishFlag='0' AND (TotalAmount-OutAmount)>0 AND CreateDate<=?";
-const char* const kSettled =
-    " FinishFlag='0' AND (TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0 AND CreateDate<=?";
-
 qint64 Count(const char* condition, const QDate& cutOff, bool* ok)
 {
     RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='0' AND ") +
@@ -40,13 +36,21 @@ qint64 Book(const QDate& cutOff, QString* failure)
     auto step = [](int n) {
         if (StepHook()) StepHook()(n);
     };
-    // Drop the orders not fully delivered, lines first.
-    if (!ExecuteSQL(Sql(QStringLiteral("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE") +
-                            QLatin1String(kUndelivered) + QStringLiteral(")"),
+    // The orders this closing works on are fixed by its first statement, which marks them inside the
+    // transaction: 'X' those to drop (never fully delivered), 'B' those to book (settled). Every later statement
+    // works on the marked orders only, so an order saved meanwhile is left for the next closing; and the marks
+    // hold their orders, so another workstation's closing waits for this one and then finds them booked.
+    if (!ExecuteSQL(Sql("UPDATE Sale SET FinishFlag=CASE WHEN (TotalAmount-OutAmount)>0 THEN 'X' ELSE 'B' END "
+                        "WHERE FinishFlag='0' AND CreateDate<=? AND ((TotalAmount-OutAmount)>0 OR "
+                        "((TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0))",
                         {cutOff})))
         return -1;
+    step(0);
+    // Drop the orders not fully delivered, lines first.
+    if (!ExecuteSQL(Sql("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE FinishFlag='X')")))
+        return -1;
     step(1);
-    if (!ExecuteSQL(Sql(QStringLiteral("DELETE FROM Sale WHERE") + QLatin1String(kUndelivered), {cutOff}))) return -1;
+    if (!ExecuteSQL(Sql("DELETE FROM Sale WHERE FinishFlag='X'"))) return -1;
     step(2);
 
     // The documents written below all have keys above every key visible now.
@@ -59,34 +63,31 @@ qint64 Book(const QDate& cutOff, QString* failure)
     if (!ExecuteSQL(Sql(QStringLiteral("INSERT INTO Store(PaperID,CreateDate,TotalAmount,TotalMoney,Detail,UserID,"
                                        "HandInput,Direction,FinishFlag,StationID) "
                                        "SELECT CAST(ID AS VARCHAR(20)),CreateDate,TotalAmount,TotalMoney,?,?,'0','1','1',"
-                                       "StationID FROM Sale WHERE") +
-                            QLatin1String(kSettled) + QStringLiteral(" ORDER BY ID"),
-                        {QStringLiteral("根据销售单自动生成"), qint64(gCurrentUserID), cutOff}),
+                                       "StationID FROM Sale WHERE FinishFlag='B' ORDER BY ID"),
+                        {QStringLiteral("根据销售单自动生成"), qint64(gCurrentUserID)}),
                     &documents))
         return -1;
     step(3);
     // Their lines, each document found from its own side: the documents just written (generated, above the
     // keys seen before) whose order is one being booked now. A document another closing wrote meanwhile
-    // belongs to an order already booked and is not matched. CROSS JOIN holds SQLite to that order: led by the
+    // belongs to an order of its own and is not matched. CROSS JOIN holds SQLite to that order: led by the
     // open orders instead, it would walk all the new documents once for every open order.
     if (!ExecuteSQL(Sql(QStringLiteral("INSERT INTO Store_Detail(StoreID,ProductID,Price,MyAmount,MyMoney) "
                                        "SELECT Store.ID,Sale_Detail.ProductID,Sale_Detail.Price,Sale_Detail.MyAmount,"
                                        "Sale_Detail.MyMoney FROM Store CROSS JOIN Sale CROSS JOIN Sale_Detail "
                                        "WHERE Store.ID>? AND Store.HandInput='0' AND Store.Direction='1' "
-                                       "AND Sale.ID=CAST(Store.PaperID AS INTEGER) AND Sale.FinishFlag='0' "
-                                       "AND (Sale.TotalMoney-Sale.InMoney)=0 AND (Sale.TotalContainer-Sale.InContainer)=0 "
-                                       "AND Sale.CreateDate<=? AND Sale_Detail.SaleID=Sale.ID "
+                                       "AND Sale.ID=CAST(Store.PaperID AS INTEGER) AND Sale.FinishFlag='B' "
+                                       "AND Sale_Detail.SaleID=Sale.ID "
                                        "AND (Sale_Detail.IsContainer<>'1' OR Sale_Detail.IsContainer IS NULL)"),
-                        {before, cutOff})))
+                        {before})))
         return -1;
     step(4);
     qint64 booked = 0;
-    if (!ExecuteSQL(Sql(QStringLiteral("UPDATE Sale SET FinishFlag='1' WHERE") + QLatin1String(kSettled), {cutOff}),
-                    &booked))
+    if (!ExecuteSQL(Sql("UPDATE Sale SET FinishFlag='1' WHERE FinishFlag='B'"), &booked))
         return -1;
     step(5);
     if (booked != documents) {
-        // Another workstation booked some of these orders meanwhile.
+        // Some of the marked orders were booked elsewhere after all: nothing of this closing may stay.
         *failure = QStringLiteral("单据已在其他工作站入帐（写入%1张出库单，入帐%2张销售单）").arg(documents).arg(booked);
         return -1;
     }
@@ -149,7 +150,7 @@ int RunDayClosing()
         return -1;
 
     if (!gConnection->BeginTrans()) {
-        ShowFailure(QStringLiteral("无法开始事务"));
+        ShowFailure(TransactionFailure(QStringLiteral("无法开始事务")));
         return -1;
     }
     QString failure;
@@ -161,7 +162,7 @@ int RunDayClosing()
     }
     if (!gConnection->CommitTrans()) {
         if (gConnection->inTransaction()) gConnection->RollbackTrans();
-        ShowFailure(QStringLiteral("提交事务失败"));
+        ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
         return -1;
     }
     MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),

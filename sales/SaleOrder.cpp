@@ -7,6 +7,7 @@
 namespace SaleStore {
 
 std::function<void(qint64)> afterSaleInsertHook;
+std::function<void()> beforeCommitHook;
 
 namespace {
 
@@ -20,7 +21,8 @@ void showError(const QString& text)
 bool begin()
 {
     if (gConnection && gConnection->isOpen() && gConnection->BeginTrans()) return true;
-    MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：无法开始事务。"), MsgBox::Critical,
+    MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：") + TransactionFailure(QStringLiteral("无法开始事务。")),
+                 MsgBox::Critical,
                  QStringLiteral("系统错误"));
     return false;
 }
@@ -32,9 +34,11 @@ void rollback()
 
 bool commit()
 {
+    if (beforeCommitHook) beforeCommitHook();
     if (gConnection->CommitTrans()) return true;
     rollback();
-    MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：无法提交事务。"), MsgBox::Critical,
+    MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：") + TransactionFailure(QStringLiteral("无法提交事务。")),
+                 MsgBox::Critical,
                  QStringLiteral("系统错误"));
     return false;
 }

@@ -48,5 +48,7 @@ Outcome SaveModified(qint64 saleId, const SaleOrder& order, const QString& snaps
 
 // Tests: called inside the save's transaction right after the Sale row was written.
 extern std::function<void(qint64 saleId)> afterSaleInsertHook;
+// Tests: called when every statement of the save has run, just before its commit.
+extern std::function<void()> beforeCommitHook;
 
 }  // namespace SaleStore

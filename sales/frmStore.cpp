@@ -309,7 +309,7 @@ bool frmStore::endSave(bool statementsDone)
     }
     if (!gConnection->CommitTrans()) {
         gConnection->RollbackTrans();
-        ShowDbError(true, QStringLiteral("提交事务失败"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败")));
         return false;
     }
     return true;
@@ -329,7 +329,7 @@ bool frmStore::saveNew()
 {
     const ProductLines::Totals t = mLines->Sum();
     if (!gConnection || !gConnection->BeginTrans()) {
-        ShowDbError(true, QStringLiteral("无法开始事务"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法开始事务")));
         return false;
     }
     const qint64 id = ExecuteInsert(
@@ -354,7 +354,7 @@ bool frmStore::saveEdit()
     const ProductLines::Totals t = mLines->Sum();
     const qint64 id = mCurID;
     if (!gConnection || !gConnection->BeginTrans()) {
-        ShowDbError(true, QStringLiteral("无法开始事务"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法开始事务")));
         return false;
     }
     // Only a document still hand-made and open is rewritten: one posted or deleted meanwhile is left alone.

@@ -186,7 +186,7 @@ void frmStoreAdmin::DeleteData()
 
     // The document and its lines go together, and only while it is still open and hand-made in the database.
     if (!gConnection || !gConnection->BeginTrans()) {
-        ShowDbError(true, QStringLiteral("无法开始事务"));
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法开始事务")));
         return;
     }
     qint64 rows = 0;
@@ -206,7 +206,7 @@ void frmStoreAdmin::DeleteData()
     if (!done || !gConnection->CommitTrans()) {
         const bool commitFailed = done;
         gConnection->RollbackTrans();
-        if (commitFailed) ShowDbError(true, QStringLiteral("提交事务失败"));
+        if (commitFailed) ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败")));
     }
     DataRefresh();
 }

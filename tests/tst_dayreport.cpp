@@ -427,6 +427,7 @@ private slots:
     void closingFlow_data();
     void closingFlow();
     void closingSeesAnotherWorkstation();
+    void closingBesideLiveSaves();
     void closingNeedsItsRight();
     void windowAndDialog();
     void printsWithItsHeaders();
@@ -665,27 +666,84 @@ void tst_DayReport::closingSeesAnotherWorkstation()
     QCOMPARE(Rows("select count(*) from Store_Detail, Store where Store.ID=Store_Detail.StoreID and Store.HandInput='0'"),
              QStringList{QStringLiteral("3")});
 
-    // A closing elsewhere books one of the orders meanwhile: fewer orders booked than documents written,
-    // so all is rolled back with the failure box.
+    // A closing elsewhere meanwhile cannot take the same orders: this closing holds them until it ends (the
+    // other's booking of order 1 waits for its lock limit and fails), so each is booked once.
     TestDb::use(Engine::PostgreSQL);
     fill(R);
     other = TestDb::secondConnection(Engine::PostgreSQL);
-    const QStringList before = Dump();
+    QString e;
+    QVERIFY2(other->execute(Sql("SET lock_timeout = '500ms'"), &e), qPrintable(e));
+    QString otherBooking;
     SetDayClosingStepHook([&](int step) {
         if (step == 3) {
-            QString e;
-            QVERIFY2(other->execute(Sql("update Sale set FinishFlag='1' where ID=1"), &e), qPrintable(e));
+            QString error;
+            otherBooking = other->execute(Sql("update Sale set FinishFlag='1' where ID=1"), &error)
+                               ? QStringLiteral("booked")
+                               : error;
         }
     });
     ClosingAnswers b{DateToMdyText(R), QString()};
     Answer(&b);
-    QCOMPARE(RunDayClosing(), -1);
-    QCOMPARE(MsgBox::recorded().back().title, QStringLiteral("错误"));
-    QVERIFY(MsgBox::recorded().back().text.startsWith(QStringLiteral("结帐时出现系统错误，结帐失败:")));
+    QCOMPARE(RunDayClosing(), 3);
+    QVERIFY2(otherBooking.contains(QStringLiteral("lock")), qPrintable(otherBooking));
     QVERIFY(!gConnection->inTransaction());
-    QStringList expected = before;
-    expected[0] = QStringLiteral("1|1");   // only what the other workstation did
-    QCOMPARE(Dump(), expected);
+    QCOMPARE(Rows("select FinishFlag from Sale where ID=1"), QStringList{QStringLiteral("1")});
+    QCOMPARE(Rows("select count(*) from Store where PaperID='1'"), QStringList{QStringLiteral("1")});
+}
+
+// Another workstation saves orders of the closing's days between every two of its statements: the closing
+// books the orders that were open when it began and nothing else; every order saved meanwhile stays open with
+// all its lines for the next closing, which books or drops it.
+void tst_DayReport::closingBesideLiveSaves()
+{
+    DORVEX_USE_DB(Engine::PostgreSQL);
+    const QDate R(2026, 3, 5);
+    const Fixture f = fill(R);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(Engine::PostgreSQL);
+    QVERIFY(other);
+    auto save = [&](bool delivered) {
+        QString e;
+        const qint64 id = other->insert(
+            Sql("insert into Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
+                "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) values (1,?,1,2,25,0,?,25,0,0,'',?,'0',1)",
+                {f.s1, delivered ? 2 : 0, R.addDays(-7)}),
+            &e);
+        QVERIFY2(id > 0, qPrintable(e));
+        QVERIFY2(other->execute(Sql("insert into Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
+                                    "values (?,?,12.5,2,25,'0')", {id, f.water}), &e),
+                 qPrintable(e));
+    };
+    std::vector<int> steps;
+    SetDayClosingStepHook([&](int step) {
+        steps.push_back(step);
+        save(true);
+        save(false);
+    });
+    ClosingAnswers a{DateToMdyText(R), QString()};
+    Answer(&a);
+    QCOMPARE(RunDayClosing(), 3);
+    QCOMPARE(steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(MsgBox::recorded().back().text, QStringLiteral("成功进行3 张有效单据入帐！"));
+    // The 14 orders saved meanwhile: open, each with its line, none with a document.
+    QCOMPARE(Rows("select count(*) from Sale where FinishFlag='0' and CreateDate=date '2026-02-26'"),
+             QStringList{QStringLiteral("14")});
+    QCOMPARE(Rows("select count(*) from Sale_Detail d, Sale s where d.SaleID=s.ID and s.CreateDate=date '2026-02-26'"),
+             QStringList{QStringLiteral("14")});
+    QCOMPARE(Rows("select count(*) from Sale_Detail where SaleID not in (select ID from Sale)"),
+             QStringList{QStringLiteral("0")});
+    QCOMPARE(Rows("select count(*) from Store where HandInput='0'"), QStringList{QStringLiteral("3")});
+    QCOMPARE(Rows("select count(*) from Sale where FinishFlag not in ('0','1')"), QStringList{QStringLiteral("0")});
+
+    // The next closing takes them: 7 delivered and settled booked, 7 undelivered dropped with their lines.
+    SetDayClosingStepHook(nullptr);
+    MsgBox::clearRecorded();
+    ClosingAnswers next{DateToMdyText(R), QString()};
+    Answer(&next);
+    QCOMPARE(RunDayClosing(), 7);
+    QCOMPARE(Rows("select count(*) from Sale where CreateDate=date '2026-02-26'"), QStringList{QStringLiteral("7")});
+    QCOMPARE(Rows("select count(*) from Store where HandInput='0'"), QStringList{QStringLiteral("10")});
+    QCOMPARE(Rows("select count(*) from Sale_Detail where SaleID not in (select ID from Sale)"),
+             QStringList{QStringLiteral("0")});
 }
 
 void tst_DayReport::closingNeedsItsRight()

@@ -383,6 +383,71 @@ private slots:
         QCOMPARE(mEndCalls, 0);
     }
 
+    // "host,port" in the host box reaches that host on that port (the environment's port is wrong on purpose);
+    // a port outside 1-65535 or a host box naming no one server is refused in the dialog at once, saying why,
+    // with nothing contacted, stored or opened.
+    void hostWithPort_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("says");
+        const QString port = QStringLiteral("端口号必须是1至65535之间的整数");
+        const QString name = QStringLiteral("请填写一个主机名或IP地址");
+        QTest::newRow("port 0") << "localhost,0" << port;
+        QTest::newRow("port 65536") << "localhost,65536" << port;
+        QTest::newRow("port 99999999999") << "localhost,99999999999" << port;
+        QTest::newRow("port negative") << "localhost,-1" << port;
+        QTest::newRow("port letters") << "localhost,abc" << port;
+        QTest::newRow("port missing") << "localhost," << port;
+        QTest::newRow("two hosts") << "localhost,127.0.0.2,5432" << port;
+        QTest::newRow("no host") << ",5432" << name;
+        QTest::newRow("blank inside") << "db1 db2" << name;
+        QTest::newRow("keyword") << "db1;database=postgres" << name;
+        QTest::newRow("key value") << "host=db1 port=1" << name;
+    }
+    void hostWithPort()
+    {
+        if (!needPg()) return;
+        QFETCH(QString, host);
+        QFETCH(QString, says);
+        const QByteArray envPort = qgetenv("DORVEX_NET_PORT");
+        qputenv("DORVEX_NET_PORT", "1");
+        auto restore = qScopeGuard([&] { qputenv("DORVEX_NET_PORT", envPort); });
+        const QString good = Env("PGHOST") + QLatin1Char(',') + QString::fromLatin1(envPort);
+        QCOMPARE(RunOpenDatabase([&](frmDBSetup* dlg) {
+                     dlg->show();
+                     Type(dlg, host, Env("PGUSER"), Env("PGPASSWORD"));
+                     for (QPushButton* button : {dlg->btnTest, dlg->btnOk}) {
+                         MsgBox::clearRecorded();
+                         QElapsedTimer t;
+                         t.start();
+                         QTest::mouseClick(button, Qt::LeftButton);
+                         QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+                         QCOMPARE(MsgBox::recorded().size(), size_t(1));
+                         QVERIFY2(MsgBox::recorded()[0].text.contains(says), qPrintable(MsgBox::recorded()[0].text));
+                         QCOMPARE(MsgBox::recorded()[0].title, QStringLiteral("错误"));
+                         QVERIFY(dlg->isVisible());
+                         QCOMPARE(dlg->txtHost->selectedText(), host);
+                         QVERIFY(dlg->btnTest->isEnabled() && dlg->btnOk->isEnabled());
+                         QVERIFY(!StoredKey().KeyExists());
+                         QVERIFY(!gConnection);
+                     }
+                     MsgBox::clearRecorded();
+                     dlg->txtHost->setText(good);
+                     QTest::mouseClick(dlg->btnTest, Qt::LeftButton);
+                     QVERIFY(OnlyBox(QStringLiteral("连接成功！"), MsgBox::Information, QStringLiteral("成功！")));
+                     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+                     QVERIFY(!dlg->isVisible());
+                 }),
+                 1);
+        QVERIFY(gConnection && gConnection->isOpen());
+        QCOMPARE(StoredSetting("DBSERVER_HOST"), QVariant(good));
+        // A stored host box of that form connects at the next start without the dialog.
+        gConnection.reset();
+        MsgBox::clearRecorded();
+        QCOMPARE(RunOpenDatabase(nullptr), 0);
+        QVERIFY(gConnection && gConnection->isOpen());
+    }
+
     // A store that cannot be written: OK still opens the connection for this run; the next start asks again.
     void unwritableStore()
     {

@@ -218,6 +218,7 @@ private slots:
     void cleanup()
     {
         SaleStore::afterSaleInsertHook = nullptr;
+        SaleStore::beforeCommitHook = nullptr;
         MsgBox::stopRecording();
     }
 
@@ -327,6 +328,54 @@ private slots:
         const qint64 id = SaleStore::SaveNew(order(f, QStringLiteral("解放路3号")), 1);
         QVERIFY(id > 0);
         QCOMPARE(scalar(*direct, Sql("SELECT count(*) FROM Sale WHERE ID=?", {id})).toInt(), 1);
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    }
+
+    // The server's process of this connection freezes (stopped) as a save begins, or just before its commit: the
+    // save ends within the time limit with the box, the connection is opened again, nothing of the save is
+    // stored (also once the frozen process runs again) and the next save works.
+    void frozenServerAtBeginOrCommit_data()
+    {
+        QTest::addColumn<bool>("atCommit");
+        QTest::newRow("begin") << false;
+        QTest::newRow("commit") << true;
+    }
+    void frozenServerAtBeginOrCommit()
+    {
+        QFETCH(bool, atCommit);
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const SaleFixture f = seedSaleFixture();
+        auto other = secondWorkstation();
+        QVERIFY(other);
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(2);
+        const qint64 pid = backendPid();
+        QVERIFY(pid > 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        const QString address = QStringLiteral("冻结路%1号").arg(atCommit ? 2 : 1);
+        if (atCommit) SaleStore::beforeCommitHook = [pid] { ::kill(pid_t(pid), SIGSTOP); };
+        else ::kill(pid_t(pid), SIGSTOP);
+
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(SaleStore::SaveNew(order(f, address), 1), qint64(-1));
+        QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+        QVERIFY2(MsgBox::recorded()[0].text.startsWith(kWriteError), qPrintable(MsgBox::recorded()[0].text));
+        QVERIFY2(MsgBox::recorded()[0].text.contains(QStringLiteral("没有响应")), qPrintable(MsgBox::recorded()[0].text));
+        QVERIFY(!gConnection->inTransaction());
+        SaleStore::beforeCommitHook = nullptr;
+
+        // A new session; the frozen one, once it runs again, ends without storing anything.
+        QVERIFY(backendPid() != pid);
+        ::kill(pid_t(pid), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(*other, Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=?", {pid})).toInt(), 0, 10000);
+        QCOMPARE(scalar(*other, Sql("SELECT count(*) FROM Sale")).toInt(), 0);
+        QCOMPARE(scalar(*other, Sql("SELECT count(*) FROM Customer WHERE Address=?", {address})).toInt(), 0);
+
+        const qint64 id = SaleStore::SaveNew(order(f, address), 1);
+        QVERIFY(id > 0);
+        QCOMPARE(scalar(*other, Sql("SELECT count(*) FROM Sale WHERE ID=?", {id})).toInt(), 1);
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
     }
 

@@ -9,6 +9,7 @@
 #include "mDatabase.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
+#include "lines_grid_checks.h"
 #include "sale_fixture.h"
 #include "sales/frmSale.h"
 
@@ -121,6 +122,8 @@ private slots:
     void refusedCellKeepsFocus_data();
     void refusedCellKeepsFocus();
     void refusedCellLeftByMouse();
+    void refusedCellAfterCurrentMoved_data();
+    void refusedCellAfterCurrentMoved();
     void addressListByKeyboard();
     void layout();
     void trailingBlankAddress_data() { addEngines(); }
@@ -277,6 +280,22 @@ void tst_sale_keys::refusedCellLeftByMouse()
     QCOMPARE(texts(), QStringList{"数量|商品数量必须为数字，且不能为0！"});
     QTRY_COMPARE(focusName(), QStringLiteral("grid 0,4 editing"));
     QCOMPARE(f->detailCell(0, 4), QStringLiteral("1"));
+}
+
+// The program moves the current cell while an editor stays open on another cell (as a call filling the form
+// may): Tab and a refused value work on the editor's own cell.
+void tst_sale_keys::refusedCellAfterCurrentMoved_data() { refusedAfterMoveData(4); }
+
+void tst_sale_keys::refusedCellAfterCurrentMoved()
+{
+    QFETCH(RefusedAfterMove, c);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmSale* f = openForm();
+    QVERIFY(f);
+    QTRY_COMPARE(focusName(), QStringLiteral("txtCustAccount"));
+    press("t:101 Enter t:W Tab Esc");
+    checkRefusedAfterMove(f->dbgDetail, c, F.water);
 }
 
 // Down in the address box looks up what was typed, then the list under the box takes the focus; Up, Down

@@ -95,7 +95,8 @@ private slots:
     void passwordFromSettingsFile();
     void settingsFileReadAsTheSetUpScriptReadsIt_data();
     void settingsFileReadAsTheSetUpScriptReadsIt();
-    void missingDatabaseEndsThroughFailureBox();
+    void unusableDatabaseEndsThroughFailureBox_data();
+    void unusableDatabaseEndsThroughFailureBox();
     void splashTimesOutAndLoginSucceeds();
     void cancelledLoginEndsSilently();
     void operatorIdAbove32767EndsThroughFailureBox();
@@ -186,22 +187,63 @@ void TestStartUp::settingsFileReadAsTheSetUpScriptReadsIt()
     QVERIFY(rs && !rs->isEOF());
 }
 
-void TestStartUp::missingDatabaseEndsThroughFailureBox()
+void TestStartUp::unusableDatabaseEndsThroughFailureBox_data()
 {
+    QTest::addColumn<QByteArray>("content");   // "missing": no file; "no tables": our file without its tables
+    QTest::newRow("missing") << QByteArray("missing");
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("a few bytes of text") << QByteArray("hello\n");
+    QTest::newRow("a page of text") << QByteArray(5000, 'x');
+    QTest::newRow("without the program's tables") << QByteArray("no tables");
+}
+
+// A database file that is missing, empty, not a database at all or not this program's: the "失败" box with the
+// number and description of what went wrong, before the splash and the login; the file is left as it was.
+void TestStartUp::unusableDatabaseEndsThroughFailureBox()
+{
+    QFETCH(QByteArray, content);
+    const QString path = ProgramFolderFile(QStringLiteral("Dorvex.mdb"));
+    if (content == "no tables") {
+        QVERIFY(TestDb::createSqliteFile(path, kProgramPassword));
+        DbError e;
+        auto c = SqlCipherConnection::open(path, kProgramPassword, &e);
+        QVERIFY2(c, qPrintable(e.description));
+        QString error;
+        for (const char* t : {"SysUser", "SysValue"})
+            QVERIFY2(c->execute(Sql(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t))), &error), qPrintable(error));
+    } else if (content != "missing") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray before;
+    if (QFile f(path); f.open(QIODevice::ReadOnly)) before = f.readAll();
+
     StartAnswers answers;
     AnswerWindows(&answers);
     DbError expected;
-    QVERIFY(!SqlCipherConnection::open(ProgramFolderFile(QStringLiteral("Dorvex.mdb")), kProgramPassword, &expected));
+    if (content == "missing")
+        QVERIFY(!SqlCipherConnection::open(path, kProgramPassword, &expected));
     int exitCode = -1;
     QVERIFY(!StartUp(&exitCode));
     QCOMPARE(exitCode, 1);
     QVERIFY(answers.shown.isEmpty());   // neither splash nor login
+    QVERIFY(!gConnection);
     QCOMPARE(int(MsgBox::recorded().size()), 1);
     const MsgBox::Shown& box = MsgBox::recorded()[0];
     QCOMPARE(box.title, QStringLiteral("失败"));
     QCOMPARE(box.icon, MsgBox::Critical);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
-    QCOMPARE(box.text, QStringLiteral("\n系统出现如下错误： # ") + QString::number(expected.number) + expected.description);
+    if (content == "missing") {
+        QCOMPARE(box.text, QStringLiteral("\n系统出现如下错误： # ") + QString::number(expected.number) + expected.description);
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QVERIFY2(box.text.startsWith(QStringLiteral("\n系统出现如下错误： # 26")), qPrintable(box.text));
+        QVERIFY2(!box.text.contains(QStringLiteral("no such table")), qPrintable(box.text));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
     QCOMPARE(StartupErrorText(DbError{26, QStringLiteral("file is not a database")}),
              QStringLiteral("\n系统出现如下错误： # 26file is not a database"));
 }

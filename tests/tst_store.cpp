@@ -6,6 +6,7 @@
 #include "core/InputCheck.h"
 #include "ledger_fixture.h"
 #include "platform/LinesGrid.h"
+#include "lines_grid_checks.h"
 #include "sale_fixture.h"
 #include "sales/ProductLines.h"
 #include "sales/frmStore.h"
@@ -137,6 +138,8 @@ private slots:
     void lockedDocuments();
     void rowsAddedAndDeleted();
     void keyboard();
+    void refusedCellAfterCurrentMoved_data();
+    void refusedCellAfterCurrentMoved();
 
     // List
     void cellTexts_data();
@@ -613,6 +616,24 @@ void tst_store::keyboard()
     QTest::keyClick(f.txtPaperID, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
     QVERIFY(MsgBox::recorded().empty());
+}
+
+// The program moves the current cell while an editor stays open on another cell: Tab and a refused value work
+// on the editor's own cell.
+void tst_store::refusedCellAfterCurrentMoved_data() { refusedAfterMoveData(3); }
+
+void tst_store::refusedCellAfterCurrentMoved()
+{
+    QFETCH(RefusedAfterMove, c);
+    DORVEX_USE_DB(Engine::SQLite);
+    F = seedSaleFixture();
+    frmStore f;
+    QVERIFY(f.Form_Load());
+    enterLine(&f, 0, F.water, QString(), QString());
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    checkRefusedAfterMove(f.dbgDetail, c, F.water);
 }
 
 // ---------------------------------------------------------------------------------------------------------

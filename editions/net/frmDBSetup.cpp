@@ -4,6 +4,7 @@
 #include "platform/PasswordBox.h"
 #include "platform/cRegistry.h"
 #include "mNetDatabase.h"
+#include "editions/server/ServerConnection.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -92,8 +93,19 @@ void frmDBSetup::LockButtons()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool frmDBSetup::HostAccepted()
+{
+    QString problem;
+    if (ParseServerAddress(txtHost->text(), nullptr, nullptr, &problem)) return true;
+    MsgBox::Show(problem, MsgBox::OKOnly, MsgBox::Critical, QStringLiteral("错误"));
+    txtHost->setFocus();
+    txtHost->selectAll();
+    return false;
+}
+
 void frmDBSetup::btnTest_Click()
 {
+    if (!HostAccepted()) return;
     LockButtons();
     if (TestConnection(txtHost->text(), txtUser->text(), txtPassword->text()))
         MsgBox::Show(QStringLiteral("连接成功！"), MsgBox::OKOnly, MsgBox::Information, QStringLiteral("成功！"));
@@ -117,6 +129,7 @@ void frmDBSetup::btnOk_Click()
     const QString host = txtHost->text();
     const QString user = txtUser->text();
     const QString password = txtPassword->text();
+    if (!HostAccepted()) return;
     LockButtons();
     if (!TestConnection(host, user, password)) {
         RefreshControl();

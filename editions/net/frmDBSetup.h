@@ -38,6 +38,8 @@ protected:
 
 private:
     void RefreshControl();
+    // False, after saying why and with the host box selected, when the host box names no one server.
+    bool HostAccepted();
     // Disables both buttons while the driver answers and paints them so.
     void LockButtons();
 };

@@ -22,8 +22,8 @@ QString OdbcValue(const QString& value);
 
 // "driver={SQL Server};server=<host>;uid=<user>;pwd=<password>;database=Dorvex".
 // The database name is "Dorvex" unless the environment variable DORVEX_NET_DATABASE names another, and a
-// DORVEX_NET_PORT of digits appends ";port=<n>" (the PostgreSQL driver's keyword; SQL Server takes
-// "host,port" in the host box). Both exist so that tests and trial installations can point the program at
+// DORVEX_NET_PORT of digits appends ";port=<n>" (the PostgreSQL driver's keyword; a port in the host box,
+// "host,port", comes first). Both exist so that tests and trial installations can point the program at
 // a database of their own; a production installation sets neither.
 QString ConnectionString(const QString& host, const QString& user, const QString& password);
 

@@ -584,6 +584,12 @@ bool OdbcConnection::connect(DbError* error)
         disconnect();
         return connect(error);
     }
+    mSession = 0;
+    if (mDialect.engine() == Dialect::Engine::PostgreSQL) {
+        QString ignored;
+        const auto t = fetchAll(dbc, Sql("SELECT pg_backend_pid()"), &ignored);
+        if (t && t->rowCount() > 0 && t->columnCount() > 0) mSession = t->columns.front().at(0).toLongLong();
+    }
     return true;
 }
 
@@ -620,20 +626,21 @@ bool OdbcConnection::connectionDead(const QString& sqlState) const
            dead == SQL_CD_TRUE;
 }
 
+bool OdbcConnection::executeOnce(const Sql& sql, QString* error, qint64* rowsAffected)
+{
+    TimeLimit limit(statementTimeout());
+    Statement st(static_cast<SQLHDBC>(mDbc));
+    std::vector<Param> params;
+    if (!run(st, sql, params, error)) return false;
+    SQLLEN count = 0;
+    if (rowsAffected && SQL_SUCCEEDED(SQLRowCount(st.h, &count)) && count > 0) *rowsAffected = count;
+    return finish(st, error);
+}
+
 bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
-    return attempt(
-        [&](QString* err) {
-            TimeLimit limit(statementTimeout());
-            Statement st(static_cast<SQLHDBC>(mDbc));
-            std::vector<Param> params;
-            if (!run(st, sql, params, err)) return false;
-            SQLLEN count = 0;
-            if (rowsAffected && SQL_SUCCEEDED(SQLRowCount(st.h, &count)) && count > 0) *rowsAffected = count;
-            return finish(st, err);
-        },
-        error);
+    return attempt([&](QString* err) { return executeOnce(sql, err, rowsAffected); }, error);
 }
 
 std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* error)
@@ -648,43 +655,55 @@ std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* erro
     return table;
 }
 
-bool OdbcConnection::setAutoCommit(bool on)
+bool OdbcConnection::setAutoCommit(bool on, QString* error)
 {
     if (mDbc == SQL_NULL_HDBC) return false;
-    return SQL_SUCCEEDED(SQLSetConnectAttr(static_cast<SQLHDBC>(mDbc), SQL_ATTR_AUTOCOMMIT,
-                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
-                                           SQL_IS_UINTEGER));
+    const SQLHDBC dbc = static_cast<SQLHDBC>(mDbc);
+    if (SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                        SQL_IS_UINTEGER)))
+        return true;
+    const QString text = diagnostics(SQL_HANDLE_DBC, dbc);
+    if (error) *error = text;
+    return false;
 }
 
-bool OdbcConnection::endTransaction(bool commit)
+bool OdbcConnection::endTransaction(bool commit, bool* cut)
 {
     if (mDbc == SQL_NULL_HDBC) return !commit;
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(mDbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
-    bool ok = SQL_SUCCEEDED(rc);
-    if (!ok) {
-        QString state;
-        diagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(mDbc), &state);
-        if (connectionDead(state)) mBroken = true;
-    }
-    if (!setAutoCommit(true) && !mBroken) ok = false;
-    return ok;
+    const bool ok = transactionStep(
+        [&](QString* e) {
+            const SQLHDBC dbc = static_cast<SQLHDBC>(mDbc);
+            if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) return true;
+            if (e) *e = diagnostics(SQL_HANDLE_DBC, dbc);
+            return false;
+        },
+        cut);
+    if (mBroken) return ok;   // the connection is opened again before its next statement
+    return setAutoCommit(true) && ok;
 }
 
 bool OdbcConnection::beginTransaction()
 {
     mStatementsInTransaction = 0;
     if (mBroken) return true;   // the first statement reconnects and begins again
-    return setAutoCommit(false);
+    // Some drivers tell the server at once (SQL Server's), so this too runs under the watchdog.
+    bool cut = false;
+    return transactionStep([this](QString* e) { return setAutoCommit(false, e); }, &cut) || (mBroken && !cut);
 }
 
 bool OdbcConnection::commitTransaction()
 {
     if (mBroken) return false;
-    return endTransaction(true);
+    bool cut = false;
+    if (endTransaction(true, &cut)) return true;
+    commitFailed(cut);
+    return false;
 }
 
 bool OdbcConnection::rollbackTransaction()
 {
     if (mBroken) return true;   // the server has dropped the transaction with the connection
-    return endTransaction(false);
+    bool cut = false;
+    return endTransaction(false, &cut) || mBroken;
 }

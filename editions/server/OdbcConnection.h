@@ -29,14 +29,17 @@ protected:
     QString failureState() const override;
     void clearFailureState() override;
     bool connectionDead(const QString& sqlState) const override;
+    bool runOwn(const Sql& sql, QString* error) override { return executeOnce(sql, error, nullptr); }
 
 private:
     OdbcConnection(const QString& connectionString, int loginTimeout)
         : mConnectionString(connectionString), mLoginTimeout(loginTimeout), mDialect(Dialect::Engine::SQLServer)
     {
     }
-    bool setAutoCommit(bool on);
-    bool endTransaction(bool commit);
+    bool executeOnce(const Sql& sql, QString* error, qint64* rowsAffected);
+    bool setAutoCommit(bool on, QString* error = nullptr);
+    // COMMIT or ROLLBACK (under the watchdog); *cut when it had to end it.
+    bool endTransaction(bool commit, bool* cut);
 
     QString mConnectionString;
     int mLoginTimeout = 0;

@@ -333,6 +333,7 @@ bool PqConnection::connect(DbError* error)
     }
     mConn = conn;
     mSockets = {PQsocket(conn)};
+    mSession = PQbackendPID(conn);
     mAppliedTimeout = -1;   // set before the first statement, whatever the server's default
     mBroken = false;
     return true;
@@ -353,7 +354,7 @@ bool PqConnection::connectionDead(const QString& sqlState) const
     return !mConn || PQstatus(mConn) != CONNECTION_OK;
 }
 
-bool PqConnection::command(const char* text, QString* error)
+bool PqConnection::command(const char* text, QString* error, const char* expectedTag)
 {
     if (!mConn) {
         if (error) *error = QStringLiteral("the connection is closed");
@@ -361,11 +362,16 @@ bool PqConnection::command(const char* text, QString* error)
     }
     PGresult* r = PQexec(mConn, text);
     const ExecStatusType status = PQresultStatus(r);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!ok) {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         mState = state ? QString::fromLatin1(state) : QString();
+        if (mState.isEmpty() && PQstatus(mConn) != CONNECTION_OK) mState = QStringLiteral("08006");
         if (error) *error = messageOf(r ? PQresultErrorMessage(r) : PQerrorMessage(mConn));
+    } else if (expectedTag && std::strcmp(PQcmdStatus(r), expectedTag) != 0) {
+        ok = false;
+        if (error) *error = QStringLiteral("the server answered %1 with %2")
+                                .arg(QLatin1String(expectedTag), QString::fromUtf8(PQcmdStatus(r)));
     }
     PQclear(r);
     return ok;
@@ -473,35 +479,27 @@ std::shared_ptr<RecordTable> PqConnection::query(const Sql& sql, QString* error)
     return table;
 }
 
-bool PqConnection::transactionCommand(const char* text)
-{
-    if (command(text)) return true;
-    if (connectionDead(mState)) mBroken = true;
-    return false;
-}
-
 bool PqConnection::beginTransaction()
 {
     mStatementsInTransaction = 0;
-    // Also when the connection turns out broken here: the first statement reconnects and begins again.
+    // A connection found broken (also here) begins again with the first statement, on a new connection.
     if (mBroken) return true;
-    return transactionCommand("BEGIN") || mBroken;
+    bool cut = false;
+    return transactionStep([this](QString* e) { return command("BEGIN", e); }, &cut) || (mBroken && !cut);
 }
 
 bool PqConnection::commitTransaction()
 {
-    if (mBroken) return false;
-    // A transaction the server has already ended in failure answers COMMIT with ROLLBACK.
-    if (!mConn) return false;
-    PGresult* r = PQexec(mConn, "COMMIT");
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "COMMIT") == 0;
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(mConn) != CONNECTION_OK) mBroken = true;
-    PQclear(r);
-    return ok;
+    if (mBroken || !mConn) return false;
+    bool cut = false;
+    if (transactionStep([this](QString* e) { return command("COMMIT", e, "COMMIT"); }, &cut)) return true;
+    commitFailed(cut);
+    return false;
 }
 
 bool PqConnection::rollbackTransaction()
 {
     if (mBroken) return true;   // the server has dropped the transaction with the connection
-    return transactionCommand("ROLLBACK") || mBroken;
+    bool cut = false;
+    return transactionStep([this](QString* e) { return command("ROLLBACK", e); }, &cut) || mBroken;
 }

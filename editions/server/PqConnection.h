@@ -33,6 +33,7 @@ protected:
     QString failureState() const override { return mState; }
     void clearFailureState() override { mState.clear(); }
     bool connectionDead(const QString& sqlState) const override;
+    bool runOwn(const Sql& sql, QString* error) override { return run(sql, nullptr, nullptr, error); }
 
 private:
     PqConnection(const Parameters& parameters, int loginTimeout)
@@ -41,9 +42,9 @@ private:
     }
     // Runs one statement; its rows (of the first result that has columns) into *table when table is given.
     bool run(const Sql& sql, RecordTable* table, qint64* rowsAffected, QString* error);
-    // A statement of our own (transactions, settings), outside the reconnection rules.
-    bool command(const char* text, QString* error = nullptr);
-    bool transactionCommand(const char* text);
+    // A statement of our own (transactions, settings), outside the reconnection rules; with expectedTag, the
+    // server's answer must be that command (a failed transaction answers COMMIT with ROLLBACK).
+    bool command(const char* text, QString* error = nullptr, const char* expectedTag = nullptr);
 
     Parameters mParameters;
     int mLoginTimeout = 0;

@@ -4,6 +4,8 @@
 
 #include <odbcinst.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -151,20 +153,73 @@ std::vector<std::pair<QString, QString>> ConnectionStringValues(const QString& t
     return out;
 }
 
+bool ParseServerAddress(const QString& text, QString* host, int* port, QString* problem)
+{
+    auto refuse = [&](const QString& why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    const QString badHost = QStringLiteral("服务器主机名“%1”不正确：请填写一个主机名或IP地址，需要指定端口时写作“主机名,端口”（例如 dbserver,5432）。")
+                                .arg(text.trimmed());
+    QString name = text.trimmed();
+    int number = 0;
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        const QString digits = name.mid(comma + 1).trimmed();
+        name = name.left(comma).trimmed();
+        static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,5}$"));
+        if (name.isEmpty()) return refuse(badHost);
+        if (!kDigits.match(digits).hasMatch() || digits.toInt() < 1 || digits.toInt() > 65535)
+            return refuse(QStringLiteral("端口号“%1”不正确：端口号必须是1至65535之间的整数。").arg(digits));
+        number = digits.toInt();
+    }
+    // A DNS name or IPv4 address (SQL Server's "\instance" after it), an IPv6 address (bare or in brackets), or
+    // the folder of a PostgreSQL server's sockets.
+    static const QRegularExpression kName(
+        QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9_.-]{0,252})(?:\\[A-Za-z0-9_$#-]{1,64})?$"));
+    static const QRegularExpression kIpv6(QStringLiteral("^\\[?([0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f.]{0,15}){2,8})\\]?$"));
+    static const QRegularExpression kFolder(QStringLiteral("^/[^,;=\\s]*$"));
+    const auto v6 = kIpv6.match(name);
+    if (v6.hasMatch() && name.startsWith(QLatin1Char('[')) == name.endsWith(QLatin1Char(']'))) {
+        name = v6.captured(1);
+    } else if (!kName.match(name).hasMatch() && !kFolder.match(name).hasMatch()) {
+        return refuse(badHost);
+    }
+    if (host) *host = name;
+    if (port) *port = number;
+    return true;
+}
+
 std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connectionString, int loginTimeoutSeconds,
                                                          DbError* error)
 {
     const auto values = ConnectionStringValues(connectionString);
+    // Only the one host named is ever contacted: a value that could name another is refused before any.
+    const QString server = valueOf(values, {"server", "servername"});
+    QString host;
+    int port = 0;
+    if (!server.isEmpty()) {
+        QString problem;
+        if (!ParseServerAddress(server, &host, &port, &problem)) {
+            if (error) {
+                error->number = -1;
+                error->description = problem;
+            }
+            return nullptr;
+        }
+    }
     const QString library = driverLibrary(values).section(QLatin1Char('/'), -1);
     if (library.startsWith(QLatin1String("psqlodbc"), Qt::CaseInsensitive)) {
-        // The keys psqlODBC reads, passed to libpq as separate values (never pasted into one string).
+        // The keys psqlODBC reads, passed to libpq as separate values (never pasted into one string). A port
+        // in the server box ("host,port") comes before a port value of its own.
         PqConnection::Parameters p;
         auto add = [&](const char* key, std::initializer_list<const char*> odbcKeys) {
             const QString v = valueOf(values, odbcKeys);
             if (!v.isEmpty()) p.emplace_back(key, v.toUtf8());
         };
-        add("host", {"server", "servername"});
-        add("port", {"port"});
+        if (!host.isEmpty()) p.emplace_back("host", host.toUtf8());
+        if (port > 0) p.emplace_back("port", QByteArray::number(port));
+        else add("port", {"port"});
         add("dbname", {"database", "db"});
         add("user", {"uid", "user", "username"});
         add("password", {"pwd", "password"});
@@ -202,6 +257,13 @@ bool ServerConnection::reconnect(QString* error)
     DbError e;
     if (connect(&e)) {
         mBroken = false;
+        if (mAbandonedSession && dialect().engine() == Dialect::Engine::PostgreSQL) {
+            // The cut session may only be stopped (a frozen server process): ended now, it goes as soon as it
+            // runs again, before it reads what was sent to it.
+            QString ignored;
+            runOwn(Sql("SELECT pg_terminate_backend(?)", {int(mAbandonedSession)}), &ignored);
+        }
+        mAbandonedSession = 0;
         return true;
     }
     mBroken = true;
@@ -221,7 +283,10 @@ bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QSt
     const bool ok = body(error);
     const QString state = failureState();
     if (ticket) *cut = Watchdog::instance().disarm(ticket);
-    if (*cut) mBroken = true;   // also when the statement ended just as the cut came: the socket is gone
+    if (*cut) {   // also when the statement ended just as the cut came: the socket is gone
+        mBroken = true;
+        mAbandonedSession = mSession;
+    }
     if (ok) return true;
     if (*cut) {
         if (error)
@@ -277,6 +342,21 @@ bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QStrin
     }
     if (inTx && mBroken) transactionLost();
     return false;
+}
+
+bool ServerConnection::transactionStep(const std::function<bool(QString*)>& body, bool* cut)
+{
+    QString error;
+    if (runGuarded(body, &error, cut)) return true;
+    setTransactionError(error);
+    return false;
+}
+
+void ServerConnection::commitFailed(bool cut)
+{
+    if (!cut) return;
+    transactionLost();
+    reconnect(nullptr);   // when the server is out of reach, the next statement tries again
 }
 
 qint64 ServerConnection::insert(const Sql& sql, QString* error)

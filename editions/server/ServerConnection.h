@@ -5,7 +5,10 @@
 // Under faults: every statement has a time limit; a connection found broken is opened again with the same
 // settings. Outside a transaction the statement then runs once more; inside one, the transaction is lost with
 // the old connection, so the statement fails and the transaction counts as aborted (unless it had run nothing
-// yet: then it simply starts again on the new connection).
+// yet: then it simply starts again on the new connection). BEGIN, COMMIT and ROLLBACK run under the same time
+// limit and watchdog; a cut one fails and is not sent again. A session cut on a silent server is ended on the
+// server (PostgreSQL) from the next connection, so that a server that wakes up again neither keeps its locks
+// nor commits what it was sent before the cut.
 #include "core/Connection.h"
 #include <functional>
 #include <memory>
@@ -43,11 +46,20 @@ protected:
     // reconnection rules above.
     bool attempt(const std::function<bool(QString*)>& body, QString* error);
     bool reconnect(QString* error);
+    // Runs body (BEGIN, COMMIT or ROLLBACK) once under the time limit and the watchdog; on failure the reason
+    // goes to transactionError(), and *cut tells that the watchdog ended it.
+    bool transactionStep(const std::function<bool(QString*)>& body, bool* cut);
+    // A COMMIT that failed: the transaction is over. When the watchdog cut it, whether the server received it
+    // is unknown, so the connection is opened again at once and the old session ended before it can go on.
+    void commitFailed(bool cut);
+    // Runs one statement of the connection's own on the connection as it is, outside the reconnection rules.
+    virtual bool runOwn(const Sql& sql, QString* error) = 0;
 
     // The stream sockets this process holds open now (to tell the ones a client library opens).
     static std::vector<int> openSockets();
 
     std::vector<int> mSockets;       // the connection's socket, for the watchdog
+    qint64 mSession = 0;             // the server's number for this connection's session (0: unknown)
     bool mBroken = false;            // found broken: the next statement reconnects first
     int mStatementsInTransaction = 0;
 
@@ -56,7 +68,15 @@ private:
     bool runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut);
 
     int mStatementTimeout = 0;
+    qint64 mAbandonedSession = 0;    // a session cut by the watchdog, still to be ended on the server
 };
 
 // The key=value pairs of an ODBC connection string, keys in lower case, values unquoted ({a;b} gives a;b).
 std::vector<std::pair<QString, QString>> ConnectionStringValues(const QString& connectionString);
+
+// The server box's "host" or "host,port" (the form SQL Server's clients know, for every engine): the host (an
+// IPv6 address without its brackets) and the port (0 when none is given). False, with *problem (a message for
+// the operator), when the host is not one name or address ("server\instance" for SQL Server, a folder of the
+// server's sockets for PostgreSQL), or the port is not a whole number from 1 to 65535. Whatever it accepts
+// names one host only.
+bool ParseServerAddress(const QString& text, QString* host, int* port, QString* problem);

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -101,6 +102,10 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& pa
         if (error) { error->number = number; error->description = text; }
         return std::unique_ptr<SqlCipherConnection>();
     };
+    // An empty file would open as a new, empty database: it is no database of ours, and stays untouched.
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0)
+        return fail(SQLITE_NOTADB, QStringLiteral("数据库文件是空文件（0字节）：") + QDir::toNativeSeparators(path));
     // Files are written with 4 KB pages (a quarter of the per-page decryption work of the 1 KB default);
     // a file made with the default page size still opens.
     std::unique_ptr<SqlCipherConnection> c;

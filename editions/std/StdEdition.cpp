@@ -39,9 +39,18 @@ void OpenDatabase()
 {
     // The program's own folder, wherever it was started from.
     const QDir folder(QCoreApplication::applicationDirPath());
+    const QString path = folder.filePath(QStringLiteral("Dorvex.mdb"));
     DbError error;
-    std::unique_ptr<SqlCipherConnection> connection =
-        SqlCipherConnection::open(folder.filePath(QStringLiteral("Dorvex.mdb")), DatabasePassword(folder), &error);
+    std::unique_ptr<SqlCipherConnection> connection = SqlCipherConnection::open(path, DatabasePassword(folder), &error);
     if (!connection) throw error;
+    // A database that opens but is not this program's (another program's file, one made without the schema)
+    // ends the start-up here, rather than at the first query the login runs.
+    QString text;
+    const auto tables = connection->query(
+        Sql("SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name) IN ('sysuser','sysvalue','sale')"),
+        &text);
+    if (!tables) throw DbError{1, text};
+    if (tables->rowCount() != 1 || tables->columns.front().at(0).toInt() != 3)
+        throw DbError{26, QStringLiteral("文件不是本系统的数据库（缺少系统表）：") + QDir::toNativeSeparators(path)};
     gConnection = std::move(connection);
 }
