@@ -173,10 +173,10 @@ bool ParseServerAddress(const QString& text, QString* host, int* port, QString* 
             return refuse(QStringLiteral("端口号“%1”不正确：端口号必须是1至65535之间的整数。").arg(digits));
         number = digits.toInt();
     }
-    // A DNS name or IPv4 address (SQL Server's "\instance" after it), an IPv6 address (bare or in brackets), or
-    // the folder of a PostgreSQL server's sockets.
+    // A DNS name or IPv4 address, or SQL Server's "." and "(local)" for this workstation, each with SQL Server's
+    // "\instance" after it; an IPv6 address (bare or in brackets); or the folder of a PostgreSQL server's sockets.
     static const QRegularExpression kName(
-        QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9_.-]{0,252})(?:\\[A-Za-z0-9_$#-]{1,64})?$"));
+        QStringLiteral("^(?:[A-Za-z0-9_][A-Za-z0-9_.-]{0,252}|\\.|\\(local\\))(?:\\\\[A-Za-z0-9_$#-]{1,64})?$"));
     static const QRegularExpression kIpv6(QStringLiteral("^\\[?([0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f.]{0,15}){2,8})\\]?$"));
     static const QRegularExpression kFolder(QStringLiteral("^/[^,;=\\s]*$"));
     const auto v6 = kIpv6.match(name);
