@@ -7,6 +7,7 @@
 #include "TestDb.h"
 #include "cRegistry.h"
 #include "frmDBSetup.h"
+#include "editions/server/ServerConnection.h"
 #include "mNetDatabase.h"
 
 #include <QElapsedTimer>
@@ -386,6 +387,34 @@ private slots:
     // "host,port" in the host box reaches that host on that port (the environment's port is wrong on purpose);
     // a port outside 1-65535 or a host box naming no one server is refused in the dialog at once, saying why,
     // with nothing contacted, stored or opened.
+    // What the host box names: one host, and the port when one is given.
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("name") << "db-01.example" << "db-01.example" << 0;
+        QTest::newRow("name and port") << " localhost , 5433 " << "localhost" << 5433;
+        QTest::newRow("IPv4 and the highest port") << "192.168.1.20,65535" << "192.168.1.20" << 65535;
+        QTest::newRow("IPv6 in brackets and port") << "[::1],5432" << "::1" << 5432;
+        QTest::newRow("IPv6 bare") << "fe80::1" << "fe80::1" << 0;
+        QTest::newRow("SQL Server instance") << "db01\\SQLEXPRESS,1433" << "db01\\SQLEXPRESS" << 1433;
+        QTest::newRow("SQL Server's local server") << "(local)\\SQLEXPRESS" << "(local)\\SQLEXPRESS" << 0;
+        QTest::newRow("SQL Server's dot") << "." << "." << 0;
+        QTest::newRow("socket folder") << "/var/run/postgresql" << "/var/run/postgresql" << 0;
+    }
+    void serverAddress()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QString gotHost, problem;
+        int gotPort = -1;
+        QVERIFY2(ParseServerAddress(box, &gotHost, &gotPort, &problem), qPrintable(problem));
+        QCOMPARE(gotHost, host);
+        QCOMPARE(gotPort, port);
+    }
+
     void hostWithPort_data()
     {
         QTest::addColumn<QString>("host");

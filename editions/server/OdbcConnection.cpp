@@ -584,12 +584,13 @@ bool OdbcConnection::connect(DbError* error)
         disconnect();
         return connect(error);
     }
-    mSession = 0;
+    qint64 session = 0;
     if (mDialect.engine() == Dialect::Engine::PostgreSQL) {
         QString ignored;
         const auto t = fetchAll(dbc, Sql("SELECT pg_backend_pid()"), &ignored);
-        if (t && t->rowCount() > 0 && t->columnCount() > 0) mSession = t->columns.front().at(0).toLongLong();
+        if (t && t->rowCount() > 0 && t->columnCount() > 0) session = t->columns.front().at(0).toLongLong();
     }
+    noteSession(session);
     return true;
 }
 

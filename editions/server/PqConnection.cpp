@@ -333,7 +333,7 @@ bool PqConnection::connect(DbError* error)
     }
     mConn = conn;
     mSockets = {PQsocket(conn)};
-    mSession = PQbackendPID(conn);
+    noteSession(PQbackendPID(conn));
     mAppliedTimeout = -1;   // set before the first statement, whatever the server's default
     mBroken = false;
     return true;

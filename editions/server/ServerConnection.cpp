@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,10 +174,10 @@ bool ParseServerAddress(const QString& text, QString* host, int* port, QString* 
             return refuse(QStringLiteral("端口号“%1”不正确：端口号必须是1至65535之间的整数。").arg(digits));
         number = digits.toInt();
     }
-    // A DNS name or IPv4 address (SQL Server's "\instance" after it), an IPv6 address (bare or in brackets), or
-    // the folder of a PostgreSQL server's sockets.
+    // A DNS name or IPv4 address, or SQL Server's "." and "(local)" for this workstation, each with SQL Server's
+    // "\instance" after it; an IPv6 address (bare or in brackets); or the folder of a PostgreSQL server's sockets.
     static const QRegularExpression kName(
-        QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9_.-]{0,252})(?:\\[A-Za-z0-9_$#-]{1,64})?$"));
+        QStringLiteral("^(?:[A-Za-z0-9_][A-Za-z0-9_.-]{0,252}|\\.|\\(local\\))(?:\\\\[A-Za-z0-9_$#-]{1,64})?$"));
     static const QRegularExpression kIpv6(QStringLiteral("^\\[?([0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f.]{0,15}){2,8})\\]?$"));
     static const QRegularExpression kFolder(QStringLiteral("^/[^,;=\\s]*$"));
     const auto v6 = kIpv6.match(name);
@@ -251,6 +252,18 @@ std::vector<int> ServerConnection::openSockets()
     return fds;
 }
 
+void ServerConnection::noteSession(qint64 serverProcess)
+{
+    mSession = serverProcess;
+    mSessionPort = -1;
+    sockaddr_storage local{};
+    socklen_t len = sizeof local;
+    if (mSockets.size() == 1 && getsockname(mSockets.front(), reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+        if (local.ss_family == AF_INET) mSessionPort = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+        if (local.ss_family == AF_INET6) mSessionPort = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    }
+}
+
 bool ServerConnection::reconnect(QString* error)
 {
     disconnect();
@@ -261,7 +274,9 @@ bool ServerConnection::reconnect(QString* error)
             // The cut session may only be stopped (a frozen server process): ended now, it goes as soon as it
             // runs again, before it reads what was sent to it.
             QString ignored;
-            runOwn(Sql("SELECT pg_terminate_backend(?)", {int(mAbandonedSession)}), &ignored);
+            runOwn(Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid=? AND client_port=?",
+                       {int(mAbandonedSession), mAbandonedPort}),
+                   &ignored);
         }
         mAbandonedSession = 0;
         return true;
@@ -286,6 +301,7 @@ bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QSt
     if (*cut) {   // also when the statement ended just as the cut came: the socket is gone
         mBroken = true;
         mAbandonedSession = mSession;
+        mAbandonedPort = mSessionPort;
     }
     if (ok) return true;
     if (*cut) {

@@ -59,7 +59,11 @@ protected:
     static std::vector<int> openSockets();
 
     std::vector<int> mSockets;       // the connection's socket, for the watchdog
-    qint64 mSession = 0;             // the server's number for this connection's session (0: unknown)
+    // The server's number for this connection's session (0: unknown) and the local port of its socket (-1: a
+    // local socket), as the server lists them; set by the engine once connected (mSockets known).
+    void noteSession(qint64 serverProcess);
+    qint64 mSession = 0;
+    int mSessionPort = -1;
     bool mBroken = false;            // found broken: the next statement reconnects first
     int mStatementsInTransaction = 0;
 
@@ -68,7 +72,8 @@ private:
     bool runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut);
 
     int mStatementTimeout = 0;
-    qint64 mAbandonedSession = 0;    // a session cut by the watchdog, still to be ended on the server
+    qint64 mAbandonedSession = 0;    // a session cut by the watchdog, still to be ended on the server,
+    int mAbandonedPort = -1;         // and its port: a server process number used again is not ended
 };
 
 // The key=value pairs of an ODBC connection string, keys in lower case, values unquoted ({a;b} gives a;b).
