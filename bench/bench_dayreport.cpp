@@ -208,7 +208,7 @@ bool measureServerClosing(const char* label)
             if (!BenchData::copyTable(file->handle(), *pg, table)) return false;
     }
     QString error;
-    for (const char* table : {"Customer", "Product", "Sender", "Sale", "Sale_Detail", "Store"}) {
+    for (const char* table : {"Customer", "Product", "Sender", "Sale", "Store"}) {   // the tables with keys
         const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence('%1','id'), (SELECT max(ID) FROM %1))")
                                 .arg(QLatin1String(table));
         if (!pg->query(Sql(sql), &error)) return failed("keys", error);
