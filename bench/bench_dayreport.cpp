@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,11 +190,15 @@ bool measureClosing(const QTemporaryDir& dir, const char* label)
 // the same connection code, in one transaction. Prints one line.
 bool measureServerClosing(const char* label)
 {
+    auto failed = [](const char* step, const QString& error) {
+        std::fprintf(stderr, "closing on PostgreSQL, %s: %s\n", step, qPrintable(error));
+        return false;
+    };
     const QString db = TestDb::createPostgresDatabase();
     DbError e;
     std::unique_ptr<ServerConnection> pg =
         db.isEmpty() ? nullptr : ServerConnection::open(TestDb::postgresConnectionString(db), 10, &e);
-    if (!pg) return false;
+    if (!pg) return failed("database", e.description);
     std::fprintf(stderr, "copying the file to PostgreSQL (%s)...\n", label);
     {
         DbError fe;
@@ -202,21 +207,29 @@ bool measureServerClosing(const char* label)
         for (const char* table : {"Customer", "Product", "Sender", "Sale", "Sale_Detail", "Store", "Store_Detail"})
             if (!BenchData::copyTable(file->handle(), *pg, table)) return false;
     }
-    for (const char* table : {"Customer", "Product", "Sender", "Sale", "Sale_Detail", "Store"}) {
+    QString error;
+    for (const char* table : {"Customer", "Product", "Sender", "Sale", "Store"}) {   // the tables with keys
         const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence('%1','id'), (SELECT max(ID) FROM %1))")
                                 .arg(QLatin1String(table));
-        if (!pg->query(Sql(sql), nullptr)) return false;
+        if (!pg->query(Sql(sql), &error)) return failed("keys", error);
     }
     pg->execute(Sql("ANALYZE"), nullptr);   // a server gathers its statistics by itself
     pg.reset();
+    // The copy for the bare side, once the connections above have left the database.
     const QString bareDb = db + QStringLiteral("_bare");
     DbError ae;
     std::unique_ptr<ServerConnection> admin = ServerConnection::open(TestDb::postgresConnectionString(QStringLiteral("postgres")), 10, &ae);
-    if (!admin || !admin->execute(Sql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(bareDb, db)), nullptr)) return false;
+    if (!admin) return failed("admin connection", ae.description);
+    bool copied = false;
+    for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
+        if (attempt) QThread::msleep(500);
+        copied = admin->execute(Sql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(bareDb, db)), &error);
+    }
+    if (!copied) return failed("copy of the database", error);
     admin.reset();
 
     std::unique_ptr<Connection> program = ServerConnection::open(TestDb::postgresConnectionString(db), 10, &e);
-    if (!program) return false;
+    if (!program) return failed("connection", e.description);
     auto counting = std::make_unique<CountingConnection>(std::move(program));
     std::vector<Sql> statements;
     counting->recorded = &statements;
@@ -229,7 +242,7 @@ bool measureServerClosing(const char* label)
     gConnection.reset();
 
     std::unique_ptr<ServerConnection> bare = ServerConnection::open(TestDb::postgresConnectionString(bareDb), 10, &e);
-    if (!bare) return false;
+    if (!bare) return failed("connection to the copy", e.description);
     t.restart();
     bool ok = bare->BeginTrans();
     for (const Sql& q : statements) {
