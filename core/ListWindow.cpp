@@ -3,6 +3,7 @@
 #include "PrintSetup.h"
 #include "RecordSetModel.h"
 #include "mDatabase.h"
+#include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,6 +109,7 @@ void ListWindow::Form_Load()
     bindRecordSet(nullptr);
     if (!mLoadsAlways && GetSysValue(QStringLiteral("AutoDataRefresh")) != QLatin1String("1")) return;
     curFullSQL = fullSQL();
+    const BusyCursor busy;
     RecordSetPtr rs = OpenRecordset(curFullSQL);
     if (!rs) return;
     bindRecordSet(rs);
@@ -129,6 +131,7 @@ void ListWindow::DataRefresh()
     // Let go of the previous result before the new one is read, so two large lists never coexist.
     bindRecordSet(nullptr);
     curFullSQL = fullSQL();
+    const BusyCursor busy;
     RecordSetPtr rs = OpenRecordset(curFullSQL);
     if (!rs) return;   // the grid stays empty and the footer as it was
     bindRecordSet(rs);

@@ -1,4 +1,5 @@
 #include "GridPrinter.h"
+#include "BusyCursor.h"
 #include "DataGrid.h"
 #include "MsgBox.h"
 #include <QAbstractItemModel>
@@ -32,14 +33,6 @@ std::function<bool()>& probe()
     static std::function<bool()> p;
     return p;
 }
-
-// The busy cursor while it lives.
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 const QColor kHeadingBack(230, 230, 230);
 const QColor kFooterBack(255, 255, 225);

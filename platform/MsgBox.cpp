@@ -1,4 +1,5 @@
 #include "MsgBox.h"
+#include "BusyCursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -80,6 +81,7 @@ Result Show(const QString& text, Buttons buttons, Icon icon, const QString& titl
         OpenBox() { ++gOpenBoxes; }
         ~OpenBox() { --gOpenBoxes; }
     } open;
+    const BusyCursorPause ordinaryCursor;   // the box waits for the operator, not for work
     if (gRecording) {
         Shown shown{text, buttons, icon, title};
         gRecorded.push_back(shown);
@@ -137,6 +139,7 @@ private:
 int Exec(QWidget* window)
 {
     if (!window) return 0;
+    const BusyCursorPause ordinaryCursor;
     if (gHandler) {
         QPointer<QWidget> guard(window);
         window->show();

@@ -3,9 +3,11 @@
 #include "core/Globals.h"
 #include "core/InputCheck.h"
 #include "core/mDatabase.h"
+#include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
 #include <QDate>
 #include <QInputDialog>
+#include <optional>
 
 namespace {
 
@@ -149,6 +151,7 @@ int RunDayClosing()
                      QStringLiteral("确认")) != MsgBox::IdYes)
         return -1;
 
+    std::optional<BusyCursor> busy(std::in_place);
     if (!gConnection->BeginTrans()) {
         ShowFailure(TransactionFailure(QStringLiteral("无法开始事务")));
         return -1;
@@ -165,6 +168,7 @@ int RunDayClosing()
         ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
         return -1;
     }
+    busy.reset();
     MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),
                  MsgBox::Information, QStringLiteral("提示"));
     return int(booked);

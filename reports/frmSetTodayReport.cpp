@@ -3,6 +3,7 @@
 #include "frmTodayReport.h"
 #include "core/InputCheck.h"
 #include "core/mDatabase.h"
+#include "platform/BusyCursor.h"
 #include "platform/DataGrid.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -156,6 +157,7 @@ bool frmSetTodayReport::GetTodayReport()
 {
     // The grid shows the table before anything is computed.
     mWindow->dbgMain->setModel(xayReport);
+    const BusyCursor busy;
     const bool ok = BuildDayReport(ReportDate, curStationID, &xayReport->table(), [this](int row, int last) {
         pgbMain->setRange(0, last);
         pgbMain->setValue(row);

@@ -1,5 +1,6 @@
 // The message-box and modal-window seam: real boxes and loops when no test handler is installed.
 #include "MsgBox.h"
+#include "BusyCursor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,6 +34,7 @@ private slots:
     void realBoxAnswers();
     void recordingDefaultsAndHandler();
     void modalLoopForWidgetsAndDialogs();
+    void busyCursorLiftedWhileWaiting();
 };
 
 void TestMsgBox::realBoxAnswers_data()
@@ -99,6 +101,43 @@ void TestMsgBox::modalLoopForWidgetsAndDialogs()
     QVERIFY(!dialog.isVisible());   // and it is put away after the handler
     Modal::setHandler(nullptr);
     QVERIFY(!Modal::hasHandler());
+}
+
+// Long work shows the wait cursor; a box or modal window in the middle of it waits under the ordinary
+// cursor, and the wait cursor comes back until the work is over.
+void TestMsgBox::busyCursorLiftedWhileWaiting()
+{
+    auto waiting = [] { return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor; };
+    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        const BusyCursor outer;
+        QVERIFY(waiting());
+        {
+            const BusyCursor inner;   // nested work
+            bool seenInBox = true;
+            MsgBox::startRecording([&](const MsgBox::Shown&) {
+                seenInBox = QGuiApplication::overrideCursor() != nullptr;
+                return MsgBox::IdOK;
+            });
+            MsgBox::Show(QStringLiteral("x"), MsgBox::Critical, QStringLiteral("错误"));
+            MsgBox::stopRecording();
+            QVERIFY(!seenInBox);
+            QVERIFY(waiting());
+
+            QDialog dialog;
+            bool seenInDialog = true;
+            Modal::setHandler([&](QWidget*) {
+                seenInDialog = QGuiApplication::overrideCursor() != nullptr;
+                return 1;
+            });
+            Modal::Exec(&dialog);
+            Modal::setHandler(nullptr);
+            QVERIFY(!seenInDialog);
+            QVERIFY(waiting());
+        }
+        QVERIFY(waiting());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestMsgBox)
