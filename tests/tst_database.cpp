@@ -664,6 +664,22 @@ void tst_database::columnStorage()
     text.set(1, QStringLiteral("新"));
     QCOMPARE(text.at(1).toString(), QStringLiteral("新"));
     QCOMPARE(text.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+
+    // A copy has characters of its own; a squeezed column (a small one: a single, partly used block) takes more.
+    RecordColumn copy = text;
+    text.set(2, QStringLiteral("改"));
+    QCOMPARE(copy.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+    QCOMPARE(copy.at(n - 2).toString(), QStringLiteral("第%1行-").arg(n - 2));
+    RecordColumn small("S");
+    small.pushUtf8("ab", 2);
+    small.squeeze();
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray t = QByteArray("送水上门") + QByteArray::number(i);
+        small.pushUtf8(t.constData(), int(t.size()));
+    }
+    QCOMPARE(small.textAt(0), QStringLiteral("ab"));
+    QCOMPARE(small.textAt(1), QStringLiteral("送水上门0"));
+    QCOMPARE(small.textAt(100), QStringLiteral("送水上门99"));
 }
 
 void tst_database::utf8Texts_data()
