@@ -350,7 +350,15 @@ public:
     // of Currency::fromDouble without its decimal text.
     static Currency amountOf(double d)
     {
-        return std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * double(Currency::Scale))) : Currency::fromDouble(d);
+        if (!(std::fabs(d) < 1e11)) return Currency::fromDouble(d);
+        // std::llround without its library call: below 2^52 the integer part and the fraction are exact, and a
+        // half rounds away from zero as llround does.
+        const double x = d * double(Currency::Scale);
+        qint64 r = qint64(x);
+        const double fraction = x - double(r);
+        if (fraction >= 0.5) ++r;
+        else if (fraction <= -0.5) --r;
+        return Currency::fromRaw(r);
     }
     // The exact sum of every value of an Int or Double column as amounts (amountOf), kept while the rows are
     // read, so that a footer over the whole result needs no second pass; false when it is not known (another

@@ -8,8 +8,12 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <QtTest>
+#include <cmath>
+#include <random>
 
 using Engine = TestDb::Engine;
 Q_DECLARE_METATYPE(TestDb::Engine)
@@ -634,6 +638,15 @@ void tst_database::columnStorage()
     num.set(3, 4.25);
     QVERIFY(!num.total(&total));
     QVERIFY(!text.total(&total));
+
+    // Amounts from doubles round as llround does: halves away from zero, at every magnitude they are read at.
+    std::mt19937_64 rng(11);
+    std::vector<double> doubles = {0.0, 0.00005, -0.00005, 0.00004999999, 1.23445, -1.23445, 12.5, 0.1 + 0.2, -7.00005,
+                                   99999999999.99995, -99999999999.99995, 4503599627.37049, 1e-300};
+    for (int i = 0; i < 100000; ++i)
+        doubles.push_back(std::ldexp(double(rng() >> 11) / double(1ull << 53) - 0.5, int(rng() % 40) - 4));
+    for (double d : doubles)
+        QCOMPARE(RecordColumn::amountOf(d).raw(), qint64(std::llround(d * double(Currency::Scale))));
 
     // Texts that differ from the row above, then equal ones: sharing gives up and every value stays right.
     RecordColumn names("Names");
