@@ -12,8 +12,6 @@
 #include <limits>
 #include <random>
 #include <QtTest>
-#include <cmath>
-#include <random>
 
 using Engine = TestDb::Engine;
 Q_DECLARE_METATYPE(TestDb::Engine)
