@@ -297,8 +297,9 @@ int main(int argc, char** argv)
                 "cold ms", "warm ms", "bare", "bare", "ratio", "warm", "peak MB", "bare MB");
     double standardPeak = 0, networkPeak = 0;
     for (const char* which : {"100k", "all", "cust"}) {
-        report("standard", QStringLiteral("sqlite"), file, which, &standardPeak);
-        if (!pgDb.isEmpty()) report("network", QStringLiteral("pg"), pgDb, which, &networkPeak);
+        const bool allOrders = qstrcmp(which, "all") == 0;   // the memory compared below
+        report("standard", QStringLiteral("sqlite"), file, which, allOrders ? &standardPeak : nullptr);
+        if (!pgDb.isEmpty()) report("network", QStringLiteral("pg"), pgDb, which, allOrders ? &networkPeak : nullptr);
     }
     if (standardPeak > 0 && networkPeak > 0)
         std::printf("memory of every order listed: network %.1f MB = %.2f x standard %.1f MB\n", networkPeak,
