@@ -1,6 +1,6 @@
 // OpenRecordset as the two editions meet their data, beside a bare loop over the engine's own client library
 // in the same run: 100,000 Sale rows and every order (1,000,000 by default; BENCH_ROWS sets another count), from
-// the benchmarks' shared order generator.
+// the benchmarks' shared order generator, and the customer list's statement over 200,000 customers ("cust").
 //
 // Each figure comes from a process of its own, so that memory and caches start as a program's do:
 //  - the standard edition's file is written by a separate process, never analysed, then opened; the cold run
@@ -42,11 +42,15 @@ namespace {
 
 constexpr int kWarmRuns = 7;
 
+// "100k", "all" (orders) or "cust" (the customer list's statement over 200,000 customers).
 QString queryOf(const QString& which)
 {
+    if (which == QLatin1String("cust")) return QStringLiteral("SELECT * FROM Customer ORDER BY ID Asc");
     return which == QLatin1String("100k") ? QStringLiteral("SELECT * FROM Sale WHERE ID <= 100000")
                                           : QStringLiteral("SELECT * FROM Sale");
 }
+
+constexpr int kCustomers = 200000;
 
 
 int openRecordset(const QString& sql)
@@ -220,7 +224,8 @@ bool fillSqlite(sqlite3* db, int rows)
     plan.orders = rows;
     plan.senders = 20;
     plan.detail = "送货上门";
-    return BenchData::exec(db, "BEGIN") && BenchData::insertOrders(db, rng, plan) && BenchData::exec(db, "COMMIT");
+    return BenchData::exec(db, "BEGIN") && BenchData::insertOrders(db, rng, plan) &&
+           BenchData::insertCustomers(db, kCustomers, 50) && BenchData::exec(db, "COMMIT");
 }
 
 // Times and memory of every path of an engine, each beside the bare loop's; *programPeak: the program's memory.
@@ -282,16 +287,19 @@ int main(int argc, char** argv)
         auto c = pgDb.isEmpty() ? nullptr : ServerConnection::open(TestDb::postgresConnectionString(pgDb), 10, &e);
         // The same rows as the file's, copied row for row.
         auto from = openSqlite(file);
-        if (!c || !from || !BenchData::copyTable(from->handle(), *c, "Sale")) pgDb.clear();
+        if (!c || !from || !BenchData::copyTable(from->handle(), *c, "Sale") ||
+            !BenchData::copyTable(from->handle(), *c, "Customer"))
+            pgDb.clear();
         if (!pgDb.isEmpty()) std::fprintf(stderr, "PostgreSQL database %s\n", qPrintable(pgDb));
     }
 
     std::printf("%-9s %-5s %-8s %8s  %8s %8s  %8s %8s  %5s %5s  %7s %7s\n", "edition", "rows", "path", "count",
                 "cold ms", "warm ms", "bare", "bare", "ratio", "warm", "peak MB", "bare MB");
     double standardPeak = 0, networkPeak = 0;
-    for (const char* which : {"100k", "all"}) {
-        report("standard", QStringLiteral("sqlite"), file, which, &standardPeak);
-        if (!pgDb.isEmpty()) report("network", QStringLiteral("pg"), pgDb, which, &networkPeak);
+    for (const char* which : {"100k", "all", "cust"}) {
+        const bool allOrders = qstrcmp(which, "all") == 0;   // the memory compared below
+        report("standard", QStringLiteral("sqlite"), file, which, allOrders ? &standardPeak : nullptr);
+        if (!pgDb.isEmpty()) report("network", QStringLiteral("pg"), pgDb, which, allOrders ? &networkPeak : nullptr);
     }
     if (standardPeak > 0 && networkPeak > 0)
         std::printf("memory of every order listed: network %.1f MB = %.2f x standard %.1f MB\n", networkPeak,

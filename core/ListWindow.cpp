@@ -104,9 +104,10 @@ void ListWindow::SetMyDBGrid()
 void ListWindow::Form_Load()
 {
     mLoaded = true;
+    // The result of an earlier opening goes first: building the columns would measure its values in vain.
+    bindRecordSet(nullptr);
     SetMyDBGrid();
     SetQueryParts();
-    bindRecordSet(nullptr);
     if (!mLoadsAlways && GetSysValue(QStringLiteral("AutoDataRefresh")) != QLatin1String("1")) return;
     curFullSQL = fullSQL();
     const BusyCursor busy;

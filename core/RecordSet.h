@@ -159,43 +159,119 @@ private:
 };
 
 // The characters of a text column: blocks of 32768 code units (UTF-16, or the bytes of UTF-8); a text never
-// straddles two blocks.
+// straddles two blocks. Only the first block grows (a small result stays small); appending is a copy into the
+// current block.
 template <typename Unit>
 class TextPool {
 public:
     static constexpr int Shift = 15;
     static constexpr quint32 BlockChars = quint32(1) << Shift;
 
+    TextPool() = default;
+    TextPool(const TextPool& o) { copyFrom(o); }
+    TextPool(TextPool&& o) noexcept : mBlocks(std::move(o.mBlocks)) { o.mBlocks.clear(); }
+    TextPool& operator=(const TextPool& o)
+    {
+        if (this != &o) {
+            clear();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    TextPool& operator=(TextPool&& o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            mBlocks.swap(o.mBlocks);
+        }
+        return *this;
+    }
+    ~TextPool() { clear(); }
+
     // Stores the text and gives its position; false when it is longer than a block or the pool is full.
     bool append(const Unit* s, int len, quint32* pos)
     {
-        if (quint32(len) > BlockChars) return false;
-        if (mBlocks.empty() || BlockChars - mBlocks.back().size() < quint32(len)) {
-            if (mBlocks.size() >= (size_t(1) << (32 - Shift))) return false;
-            mBlocks.emplace_back();
-            if (mBlocks.size() > 1) mBlocks.back().reserve(BlockChars);
+        if (Q_UNLIKELY(mBlocks.empty() || mBlocks.back().cap - mBlocks.back().size < quint32(len))) {
+            if (quint32(len) > BlockChars || !makeRoom(quint32(len))) return false;
         }
-        auto& b = mBlocks.back();
-        *pos = quint32((mBlocks.size() - 1) << Shift) + quint32(b.size());
-        b.insert(b.end(), s, s + len);
+        Block& b = mBlocks.back();
+        *pos = quint32((mBlocks.size() - 1) << Shift) + b.size;
+        std::memcpy(b.data + b.size, s, size_t(len) * sizeof(Unit));
+        b.size += quint32(len);
         return true;
     }
-    const Unit* at(quint32 pos) const { return mBlocks[pos >> Shift].data() + (pos & (BlockChars - 1)); }
-    void clear() { decltype(mBlocks)().swap(mBlocks); }
+    const Unit* at(quint32 pos) const { return mBlocks[pos >> Shift].data + (pos & (BlockChars - 1)); }
+    void clear()
+    {
+        for (const Block& b : mBlocks) release(b.data, b.cap);
+        decltype(mBlocks)().swap(mBlocks);
+    }
     void squeeze()
     {
-        if (!mBlocks.empty()) mBlocks.back().shrink_to_fit();
+        if (mBlocks.size() == 1 && mBlocks[0].size < mBlocks[0].cap) resizeFirst(mBlocks[0].size);
         mBlocks.shrink_to_fit();
     }
     size_t memoryBytes() const
     {
-        size_t b = mBlocks.capacity() * sizeof(typename decltype(mBlocks)::value_type);
-        for (const auto& c : mBlocks) b += c.capacity() * sizeof(Unit);
+        size_t b = mBlocks.capacity() * sizeof(Block);
+        for (const Block& c : mBlocks) b += size_t(c.cap) * sizeof(Unit);
         return b;
     }
 
 private:
-    std::vector<std::vector<Unit, PoolAllocator<Unit>>> mBlocks;
+    struct Block {
+        Unit* data = nullptr;
+        quint32 size = 0;
+        quint32 cap = 0;
+    };
+    static Unit* allocate(quint32 n) { return n ? static_cast<Unit*>(RecordStorage::allocate(size_t(n) * sizeof(Unit))) : nullptr; }
+    static void release(Unit* p, quint32 n)
+    {
+        if (p) RecordStorage::release(p, size_t(n) * sizeof(Unit));
+    }
+    void resizeFirst(quint32 n)
+    {
+        Block& b = mBlocks[0];
+        Unit* p = allocate(n);
+        if (b.size) std::memcpy(p, b.data, size_t(b.size) * sizeof(Unit));
+        release(b.data, b.cap);
+        b.data = p;
+        b.cap = n;
+    }
+    // Room for len more units: the first block grown, or a new full block.
+    bool makeRoom(quint32 len)
+    {
+        if (mBlocks.size() == 1 && mBlocks[0].cap < BlockChars && mBlocks[0].size + len <= BlockChars) {
+            quint32 n = std::max<quint32>(64, mBlocks[0].cap);
+            while (n < mBlocks[0].size + len) n *= 2;
+            resizeFirst(std::min(n, BlockChars));
+            return true;
+        }
+        if (mBlocks.size() >= (size_t(1) << (32 - Shift))) return false;
+        Block b;
+        b.cap = BlockChars;
+        if (mBlocks.empty()) {
+            b.cap = 64;
+            while (b.cap < len) b.cap *= 2;
+        }
+        b.data = allocate(b.cap);
+        mBlocks.push_back(b);
+        return true;
+    }
+    void copyFrom(const TextPool& o)
+    {
+        mBlocks.reserve(o.mBlocks.size());
+        for (const Block& c : o.mBlocks) {
+            Block b;
+            b.cap = c.cap;
+            b.size = c.size;
+            b.data = allocate(c.cap);
+            if (c.size) std::memcpy(b.data, c.data, size_t(c.size) * sizeof(Unit));
+            mBlocks.push_back(b);
+        }
+    }
+
+    std::vector<Block> mBlocks;
 };
 
 // A date or a moment as the engines write it: "yyyy-MM-dd", then optionally " HH:mm:ss" (or "T"), optionally
@@ -274,7 +350,15 @@ public:
     // of Currency::fromDouble without its decimal text.
     static Currency amountOf(double d)
     {
-        return std::fabs(d) < 1e11 ? Currency::fromRaw(std::llround(d * double(Currency::Scale))) : Currency::fromDouble(d);
+        if (!(std::fabs(d) < 1e11)) return Currency::fromDouble(d);
+        // std::llround without its library call: below 2^52 the integer part and the fraction are exact, and a
+        // half rounds away from zero as llround does.
+        const double x = d * double(Currency::Scale);
+        qint64 r = qint64(x);
+        const double fraction = x - double(r);
+        if (fraction >= 0.5) ++r;
+        else if (fraction <= -0.5) --r;
+        return Currency::fromRaw(r);
     }
     // The exact sum of every value of an Int or Double column as amounts (amountOf), kept while the rows are
     // read, so that a footer over the whole result needs no second pass; false when it is not known (another

@@ -510,7 +510,7 @@ int DataGrid::addColumn(const Column& c)
     mPictures.emplace_back();
     mValueWidths.emplace_back();
     mModel->insertColumnAt(col);
-    measureValues(0, rowCount() - 1);
+    measureValues(0, rowCount() - 1, col);
     applyColumnGeometry(col);
     return col;
 }
@@ -603,7 +603,7 @@ void DataGrid::widenToValues()
     mFooter->update();
 }
 
-void DataGrid::measureValues(int first, int last)
+void DataGrid::measureValues(int first, int last, int onlyColumn)
 {
     mValueWidths.resize(mColumns.size());
     first = qMax(0, first);
@@ -626,7 +626,7 @@ void DataGrid::measureValues(int first, int last)
     const QFontMetrics fm(font());
     for (int r : rows)
         for (int col = 0; col < columnCount(); ++col) {
-            if (!mColumns[size_t(col)].visible) continue;
+            if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
             const QString t = mModel->data(mModel->index(r, col), Qt::DisplayRole).toString();
             if (t.isEmpty()) continue;
             int& w = mValueWidths[size_t(col)];

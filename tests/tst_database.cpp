@@ -8,7 +8,9 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <QtTest>
 
 using Engine = TestDb::Engine;
@@ -635,6 +637,15 @@ void tst_database::columnStorage()
     QVERIFY(!num.total(&total));
     QVERIFY(!text.total(&total));
 
+    // Amounts from doubles round as llround does: halves away from zero, at every magnitude they are read at.
+    std::mt19937_64 rng(11);
+    std::vector<double> doubles = {0.0, 0.00005, -0.00005, 0.00004999999, 1.23445, -1.23445, 12.5, 0.1 + 0.2, -7.00005,
+                                   99999999999.99995, -99999999999.99995, 4503599627.37049, 1e-300};
+    for (int i = 0; i < 100000; ++i)
+        doubles.push_back(std::ldexp(double(rng() >> 11) / double(1ull << 53) - 0.5, int(rng() % 40) - 4));
+    for (double d : doubles)
+        QCOMPARE(RecordColumn::amountOf(d).raw(), qint64(std::llround(d * double(Currency::Scale))));
+
     // Texts that differ from the row above, then equal ones: sharing gives up and every value stays right.
     RecordColumn names("Names");
     for (int i = 0; i < 300; ++i) names.pushText(i < 200 ? QStringLiteral("客户%1").arg(i) : QStringLiteral("同名"));
@@ -664,6 +675,22 @@ void tst_database::columnStorage()
     text.set(1, QStringLiteral("新"));
     QCOMPARE(text.at(1).toString(), QStringLiteral("新"));
     QCOMPARE(text.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+
+    // A copy has characters of its own; a squeezed column (a small one: a single, partly used block) takes more.
+    RecordColumn copy = text;
+    text.set(2, QStringLiteral("改"));
+    QCOMPARE(copy.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
+    QCOMPARE(copy.at(n - 2).toString(), QStringLiteral("第%1行-").arg(n - 2));
+    RecordColumn small("S");
+    small.pushUtf8("ab", 2);
+    small.squeeze();
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray t = QByteArray("送水上门") + QByteArray::number(i);
+        small.pushUtf8(t.constData(), int(t.size()));
+    }
+    QCOMPARE(small.textAt(0), QStringLiteral("ab"));
+    QCOMPARE(small.textAt(1), QStringLiteral("送水上门0"));
+    QCOMPARE(small.textAt(100), QStringLiteral("送水上门99"));
 }
 
 void tst_database::utf8Texts_data()
