@@ -161,15 +161,7 @@ Currency ListWindow::SumField(const RecordSet& rs, int field)
     const RecordColumn& col = rs.table().columns[size_t(field)];
     const int n = rs.RecordCount();
     if (n == col.size() && col.total(&total)) return total;   // every row: summed while they were read
-    for (int r = 0; r < n; ++r) {
-        const int row = rs.storageRowOf(r);
-        if (col.isNull(row)) continue;
-        switch (col.kind()) {
-        case RecordColumn::Kind::Int: total += Currency::fromInt(col.intAt(row)); break;
-        case RecordColumn::Kind::Double: total += RecordColumn::amountOf(col.doubleAt(row)); break;
-        default: total += Currency::fromVariant(col.at(row)); break;
-        }
-    }
+    for (int r = 0; r < n; ++r) total += col.amountAt(rs.storageRowOf(r));
     return total;
 }
 

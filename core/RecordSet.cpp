@@ -774,6 +774,16 @@ qint64 RecordSet::toInt(const QString& field) const
     return ok ? c.roundHalfEven() : 0;
 }
 
+Currency RecordColumn::amountAt(int row) const
+{
+    if (isNull(row)) return Currency();
+    switch (kind()) {
+    case Kind::Int: return Currency::fromInt(intAt(row));
+    case Kind::Double: return amountOf(doubleAt(row));
+    default: return Currency::fromVariant(at(row));
+    }
+}
+
 Currency RecordSet::amount(const QString& field) const
 {
     return Currency::fromVariant(value(field));

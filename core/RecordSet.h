@@ -360,6 +360,8 @@ public:
         else if (fraction <= -0.5) --r;
         return Currency::fromRaw(r);
     }
+    // A row's value as an amount, whatever storage the engine gave it: 0 for null, Double through amountOf.
+    Currency amountAt(int row) const;
     // The exact sum of every value of an Int or Double column as amounts (amountOf), kept while the rows are
     // read, so that a footer over the whole result needs no second pass; false when it is not known (another
     // kind, a value written since, a sum out of range).

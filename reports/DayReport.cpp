@@ -31,17 +31,6 @@ bool GroupedSums(const Sql& sql, QHash<qint64, Sums>* out)
     return true;
 }
 
-// An amount read from a column of a result (any storage the engine gave it).
-Currency AmountAt(const RecordColumn& c, int row)
-{
-    if (c.isNull(row)) return Currency();
-    switch (c.kind()) {
-    case RecordColumn::Kind::Int: return Currency::fromInt(c.intAt(row));
-    case RecordColumn::Kind::Double: return Currency::fromDouble(c.doubleAt(row));
-    default: return Currency::fromVariant(c.at(row));
-    }
-}
-
 // The receipts (Direction '0') and issues ('1') of every product, over the stock documents of the station up to
 // the day, booked or not; false after its error box.
 bool StockSums(const QDate& day, qint64 station, QHash<qint64, Sums>* receipts, QHash<qint64, Sums>* issues)
@@ -89,8 +78,8 @@ bool StockSums(const QDate& day, qint64 station, QHash<qint64, Sums>* receipts, 
                               : intProducts     ? product.intAt(r)
                                                 : Currency::fromVariant(product.at(r)).roundHalfEven();
             Sums& s = (receipt.intAt(r) ? *receipts : *issues)[id];
-            s.amount += AmountAt(amount, r);
-            s.money += AmountAt(money, r);
+            s.amount += amount.amountAt(r);
+            s.money += money.amountAt(r);
         }
         if (rows < kWindow) break;
         after = line.intAt(rows - 1);
