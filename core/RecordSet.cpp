@@ -204,11 +204,11 @@ bool RecordColumn::fits(Kind k)
     if (mKind == k) return true;
     if (mKind == Kind::Empty) {
         mKind = k;
-        const size_t n = mNull.size();
+        const size_t n = mSize;
         switch (k) {
         case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.assign(n, 0); break;
         case Kind::Double: mDoubles.assign(n, 0.0); break;
-        case Kind::Text: mTextPos.assign(n, 0); mTextLen.assign(n, 0); break;
+        case Kind::Text: mTextSlices.assign(n, 0); break;
         case Kind::Variant: mVars.assign(n, QVariant()); break;
         case Kind::Empty: break;
         }
@@ -233,12 +233,12 @@ void RecordColumn::toDoubleKind()
 void RecordColumn::toVariantKind()
 {
     std::vector<QVariant> vars;
-    vars.reserve(mNull.size());
+    vars.reserve(mSize);
     for (int r = 0; r < size(); ++r) vars.push_back(isNull(r) ? QVariant() : storedAt(r));
     mInts.clear();
     mDoubles.clear();
-    mTextPos.clear();
-    mTextLen.clear();
+    mTextSlices.clear();
+    mAboveIsText = false;
     mChars.clear();
     mBytes.clear();
     mVars.swap(vars);
@@ -247,14 +247,14 @@ void RecordColumn::toVariantKind()
 
 void RecordColumn::pushNullSlow()
 {
-    mNull.push_back(true);
     switch (mKind) {
     case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.push_back(0); break;
     case Kind::Double: mDoubles.push_back(0.0); break;
-    case Kind::Text: mTextPos.push_back(0); mTextLen.push_back(0); break;
+    case Kind::Text: mTextSlices.push_back(0); mAboveIsText = false; break;
     case Kind::Variant: mVars.emplace_back(); break;
     case Kind::Empty: break;
     }
+    addNullRow();
 }
 
 void RecordColumn::pushIntSlow(qint64 v)
@@ -262,7 +262,7 @@ void RecordColumn::pushIntSlow(qint64 v)
     if (mKind == Kind::Double) mDoubles.push_back(double(v));
     else if (fits(Kind::Int)) mInts.push_back(v);
     else mVars.emplace_back(v);
-    mNull.push_back(false);
+    ++mSize;
     addToTotal(v);
 }
 
@@ -270,7 +270,7 @@ void RecordColumn::pushDoubleSlow(double v)
 {
     if (fits(Kind::Double)) mDoubles.push_back(v);
     else mVars.emplace_back(v);
-    mNull.push_back(false);
+    ++mSize;
     addToTotal(v);
 }
 
@@ -279,7 +279,7 @@ void RecordColumn::pushDate(const QDate& v)
     if (!v.isValid()) { pushNull(); return; }
     if (mKind == Kind::Date || fits(Kind::Date)) mInts.push_back(v.toJulianDay());
     else mVars.emplace_back(v);
-    mNull.push_back(false);
+    ++mSize;
 }
 
 void RecordColumn::pushDateTime(const QDateTime& v)
@@ -287,7 +287,7 @@ void RecordColumn::pushDateTime(const QDateTime& v)
     if (!v.isValid()) { pushNull(); return; }
     if (fits(Kind::DateTime)) mInts.push_back(wallClockMs(v));
     else mVars.emplace_back(v);
-    mNull.push_back(false);
+    ++mSize;
 }
 
 void RecordColumn::pushMoment(const IsoMoment& m, bool dateOnly)
@@ -295,7 +295,7 @@ void RecordColumn::pushMoment(const IsoMoment& m, bool dateOnly)
     const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
     if (Q_LIKELY(mKind == k) || (mKind == Kind::Empty && fits(k))) {
         mInts.push_back(k == Kind::Date ? m.julianDay : m.julianDay * MsPerDay + m.msecs);
-        mNull.push_back(false);
+        ++mSize;
         return;
     }
     const QDate d = QDate::fromJulianDay(m.julianDay);
@@ -317,6 +317,21 @@ inline int isoDigits(const char* s, int count)
     return v;
 }
 
+// The day of "yyyy-MM-dd" at s (ten characters, the dashes checked by the caller).
+bool parseIsoDay(const char* s, qint64* julianDay)
+{
+    const int y = isoDigits(s, 4), m = isoDigits(s + 5, 2), d = isoDigits(s + 8, 2);
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;   // the calendar has no year 0
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    const int a = (14 - m) / 12;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const int mm = m + 12 * a - 3;
+    *julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    return true;
+}
+
 }  // namespace
 
 bool ParseIsoTime(const char* s, int len, int* msecs)
@@ -334,19 +349,20 @@ bool ParseIsoTime(const char* s, int len, int* msecs)
     return true;
 }
 
-bool ParseIsoMoment(const char* s, int len, IsoMoment* out)
+bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache)
 {
     if (len < 10 || s[4] != '-' || s[7] != '-') return false;
     if (len >= 13 && std::memcmp(s + len - 3, " BC", 3) == 0) return false;   // before the common era
-    const int y = isoDigits(s, 4), m = isoDigits(s + 5, 2), d = isoDigits(s + 8, 2);
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;   // the calendar has no year 0
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-    const int a = (14 - m) / 12;
-    const qint64 yy = qint64(y) + 4800 - a;
-    const int mm = m + 12 * a - 3;
-    out->julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    if (cache && cache->valid && std::memcmp(s, cache->text, sizeof cache->text) == 0) {
+        out->julianDay = cache->julianDay;
+    } else {
+        if (!parseIsoDay(s, &out->julianDay)) return false;
+        if (cache) {
+            std::memcpy(cache->text, s, sizeof cache->text);
+            cache->julianDay = out->julianDay;
+            cache->valid = true;
+        }
+    }
     out->msecs = 0;
     out->hasTime = false;
     if (len == 10) return true;
@@ -361,33 +377,10 @@ void RecordColumn::pushDateTime(const QDate& date, const QTime& time)
     if (!date.isValid() || !time.isValid()) { pushNull(); return; }
     if (fits(Kind::DateTime)) {
         mInts.push_back(date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay());
-        mNull.push_back(false);
+        ++mSize;
         return;
     }
     pushDateTime(QDateTime(date, time));
-}
-
-template <typename Unit>
-bool RecordColumn::appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
-{
-    // Called with the column in Text kind, before mNull is extended for the new row. A column whose texts
-    // have differed from the row above many times running (names, addresses) stops being compared.
-    const size_t n = mTextLen.size();
-    if (mShareMisses < kShareGiveUp && n > 0) {
-        if (mTextLen[n - 1] == quint32(len) && !mNull[n - 1] &&
-            (len == 0 || std::memcmp(pool.at(mTextPos[n - 1]), s, size_t(len) * sizeof(Unit)) == 0)) {
-            mShareMisses = 0;
-            mTextPos.push_back(mTextPos[n - 1]);
-            mTextLen.push_back(quint32(len));
-            return true;
-        }
-        ++mShareMisses;
-    }
-    quint32 pos = 0;
-    if (len > 0 && !pool.append(s, len, &pos)) return false;
-    mTextPos.push_back(pos);
-    mTextLen.push_back(quint32(len));
-    return true;
 }
 
 bool RecordColumn::appendChars(const char16_t* s, int len)
@@ -414,14 +407,14 @@ void RecordColumn::pushText(const char16_t* s, int len)
 {
     if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
         if (appendChars(s, len)) {
-            mNull.push_back(false);
+            ++mSize;
             return;
         }
         toVariantKind();   // a text longer than a pool block
     }
     fits(Kind::Text);   // switches to Variant storage for a mixed column
     mVars.emplace_back(QString(reinterpret_cast<const QChar*>(s), len));
-    mNull.push_back(false);
+    ++mSize;
 }
 
 void RecordColumn::pushText(const QString& v)
@@ -429,12 +422,11 @@ void RecordColumn::pushText(const QString& v)
     pushText(reinterpret_cast<const char16_t*>(v.utf16()), int(v.size()));
 }
 
-void RecordColumn::pushUtf8(const char* s, int len)
+void RecordColumn::pushUtf8Slow(const char* s, int len)
 {
-    // Kept as the engine gave it; decoded when the cell is asked for.
     if (mKind == Kind::Text || (mKind == Kind::Empty && fits(Kind::Text))) {
         if (appendUtf8(s, len)) {
-            mNull.push_back(false);
+            ++mSize;
             return;
         }
     }
@@ -456,23 +448,21 @@ void RecordColumn::push(const QVariant& v)
     if (v.metaType() == QMetaType::fromType<Currency>()) { pushDouble(v.value<Currency>().toDouble()); return; }
     fits(Kind::Variant);
     mVars.push_back(v);
-    mNull.push_back(false);
+    ++mSize;
 }
 
 void RecordColumn::reserve(int n)
 {
-    // The value storage grows in chunks without copying; only the null flags are one array.
-    mNull.reserve(size_t(n));
+    // The value storage grows in chunks without copying.
     if (mKind == Kind::Variant) mVars.reserve(size_t(n));
 }
 
 void RecordColumn::squeeze()
 {
-    mNull.shrink_to_fit();
+    mNullBits.shrink_to_fit();
     mInts.squeeze();
     mDoubles.squeeze();
-    mTextPos.squeeze();
-    mTextLen.squeeze();
+    mTextSlices.squeeze();
     mChars.squeeze();
     mBytes.squeeze();
     mVars.shrink_to_fit();
@@ -480,10 +470,11 @@ void RecordColumn::squeeze()
 
 QString RecordColumn::textOf(size_t r) const
 {
-    const quint32 len = mTextLen[r];
+    const quint64 slice = mTextSlices[r];
+    const quint32 len = sliceLen(slice);
     if (len == 0) return QStringLiteral("");
-    if (mTextForm == TextForm::Utf8) return QString::fromUtf8(mBytes.at(mTextPos[r]), qsizetype(len));
-    return QString(reinterpret_cast<const QChar*>(mChars.at(mTextPos[r])), int(len));
+    if (mTextForm == TextForm::Utf8) return QString::fromUtf8(mBytes.at(slicePos(slice)), qsizetype(len));
+    return QString(reinterpret_cast<const QChar*>(mChars.at(slicePos(slice))), int(len));
 }
 
 QVariant RecordColumn::storedAt(int row) const
@@ -526,7 +517,7 @@ void RecordColumn::set(int row, const QVariant& v)
     mTotalKnown = false;
     const size_t r = size_t(row);
     if (!v.isValid() || v.isNull()) {
-        mNull[r] = true;
+        setNullFlag(r, true);
         return;
     }
     if (mKind == Kind::Empty) {
@@ -544,8 +535,8 @@ void RecordColumn::set(int row, const QVariant& v)
     switch (mKind) {
     case Kind::Int: {
         const Currency c = Currency::fromVariant(v, &ok);
-        if (ok && c.isWhole()) { mInts[r] = c.raw() / Currency::Scale; mNull[r] = false; return; }
-        if (ok) { toDoubleKind(); mDoubles[r] = c.toDouble(); mNull[r] = false; return; }
+        if (ok && c.isWhole()) { mInts[r] = c.raw() / Currency::Scale; setNullFlag(r, false); return; }
+        if (ok) { toDoubleKind(); mDoubles[r] = c.toDouble(); setNullFlag(r, false); return; }
         break;
     }
     case Kind::Double: {
@@ -553,7 +544,7 @@ void RecordColumn::set(int row, const QVariant& v)
         if (ok) {
             const int t = v.typeId();
             mDoubles[r] = (t == QMetaType::Double || t == QMetaType::Float) ? v.toDouble() : c.toDouble();
-            mNull[r] = false;
+            setNullFlag(r, false);
             return;
         }
         break;
@@ -564,18 +555,16 @@ void RecordColumn::set(int row, const QVariant& v)
         if (mTextForm == TextForm::Utf8) {
             const QByteArray u = s.toUtf8();
             if (u.isEmpty() || mBytes.append(u.constData(), int(u.size()), &pos)) {
-                mTextPos[r] = pos;
-                mTextLen[r] = quint32(u.size());
-                mNull[r] = false;
+                mTextSlices[r] = sliceOf(pos, quint32(u.size()));
+                setNullFlag(r, false);
                 return;
             }
             break;
         }
         if (!s.isEmpty()) mTextForm = TextForm::Utf16;
         if (s.isEmpty() || mChars.append(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size()), &pos)) {
-            mTextPos[r] = pos;
-            mTextLen[r] = quint32(s.size());
-            mNull[r] = false;
+            mTextSlices[r] = sliceOf(pos, quint32(s.size()));
+            setNullFlag(r, false);
             return;
         }
         break;
@@ -583,13 +572,13 @@ void RecordColumn::set(int row, const QVariant& v)
     case Kind::Date:
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             const QDate d = v.toDate();
-            if (d.isValid()) { mInts[r] = d.toJulianDay(); mNull[r] = false; return; }
+            if (d.isValid()) { mInts[r] = d.toJulianDay(); setNullFlag(r, false); return; }
         }
         break;
     case Kind::DateTime:
         if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
             const QDateTime d = v.toDateTime();
-            if (d.isValid()) { mInts[r] = wallClockMs(d); mNull[r] = false; return; }
+            if (d.isValid()) { mInts[r] = wallClockMs(d); setNullFlag(r, false); return; }
         }
         break;
     default:
@@ -597,13 +586,13 @@ void RecordColumn::set(int row, const QVariant& v)
     }
     if (mKind != Kind::Variant) toVariantKind();
     mVars[r] = v;
-    mNull[r] = false;
+    setNullFlag(r, false);
 }
 
 size_t RecordColumn::memoryBytes() const
 {
-    return sizeof(*this) + mNull.capacity() / 8 + mInts.memoryBytes() + mDoubles.memoryBytes() +
-           mTextPos.memoryBytes() + mTextLen.memoryBytes() + mChars.memoryBytes() + mBytes.memoryBytes() +
+    return sizeof(*this) + mNullBits.capacity() * sizeof(quint64) + mInts.memoryBytes() + mDoubles.memoryBytes() +
+           mTextSlices.memoryBytes() + mChars.memoryBytes() + mBytes.memoryBytes() +
            mVars.capacity() * sizeof(QVariant);
 }
 
@@ -718,11 +707,9 @@ RecordSet::RecordSet(std::shared_ptr<RecordTable> table) : mTable(table ? std::m
 void RecordSet::rebuildView(const std::function<bool(int)>& keep)
 {
     const int n = mTable->rowCount();
-    mView.clear();
-    if (!keep) {
-        mView.resize(size_t(n));
-        for (int r = 0; r < n; ++r) mView[size_t(r)] = r;
-    } else {
+    decltype(mView)().swap(mView);
+    mUnfiltered = keep ? 0 : n;
+    if (keep) {
         for (int r = 0; r < n; ++r)
             if (keep(r)) mView.push_back(r);
     }
@@ -798,19 +785,19 @@ bool RecordSet::isNull(const QString& field) const
 QVariant RecordSet::valueAt(int viewRow, int col) const
 {
     if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return QVariant();
-    return mTable->columns[size_t(col)].at(mView[size_t(viewRow)]);
+    return mTable->columns[size_t(col)].at(rowOf(viewRow));
 }
 
 QString RecordSet::textAt(int viewRow, int col) const
 {
     if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return QString();
-    return mTable->columns[size_t(col)].textAt(mView[size_t(viewRow)]);
+    return mTable->columns[size_t(col)].textAt(rowOf(viewRow));
 }
 
 int RecordSet::storageRowOf(int viewRow) const
 {
     if (viewRow < 0 || viewRow >= RecordCount()) return -1;
-    return mView[size_t(viewRow)];
+    return rowOf(viewRow);
 }
 
 RecordSet::Bookmark RecordSet::bookmark() const
@@ -830,7 +817,7 @@ bool RecordSet::setBookmark(Bookmark b)
 int RecordSet::viewRowOf(Bookmark b) const
 {
     if (b < 0 || b >= mTable->rowCount()) return -1;
-    if (!mFiltered) return b;   // the view holds every row in order
+    if (!mFiltered) return b < mUnfiltered ? b : -1;   // the view holds every row in order
     auto it = std::lower_bound(mView.begin(), mView.end(), b);
     return (it != mView.end() && *it == b) ? int(it - mView.begin()) : -1;
 }

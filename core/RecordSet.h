@@ -281,8 +281,14 @@ struct IsoMoment {
     int msecs = 0;       // of the day
     bool hasTime = false;
 };
+// The last day read in a column: the rows of a list often share their day, whose checks are then skipped.
+struct IsoDayCache {
+    char text[10];
+    qint64 julianDay = 0;
+    bool valid = false;
+};
 // False when the text is not such a date (or names no day of the calendar).
-bool ParseIsoMoment(const char* s, int len, IsoMoment* out);
+bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache = nullptr);
 // "HH:mm:ss[.fff...]" at the start of s as milliseconds of the day; false when it is not such a time.
 bool ParseIsoTime(const char* s, int len, int* msecs);
 
@@ -295,14 +301,14 @@ public:
 
     const QString& name() const { return mName; }
     Kind kind() const { return mKind; }
-    int size() const { return int(mNull.size()); }
+    int size() const { return int(mSize); }
 
     void pushNull()
     {
         if (Q_LIKELY(mKind == Kind::Text)) {   // the common case of a null: a remark left empty
-            mTextPos.push_back(0);
-            mTextLen.push_back(0);
-            mNull.push_back(true);
+            mTextSlices.push_back(0);
+            mAboveIsText = false;
+            addNullRow();
             return;
         }
         pushNullSlow();
@@ -311,7 +317,7 @@ public:
     {
         if (Q_LIKELY(mKind == Kind::Int)) {
             mInts.push_back(v);
-            mNull.push_back(false);
+            ++mSize;
             addToTotal(v);
             return;
         }
@@ -321,7 +327,7 @@ public:
     {
         if (Q_LIKELY(mKind == Kind::Double)) {
             mDoubles.push_back(v);
-            mNull.push_back(false);
+            ++mSize;
             addToTotal(v);
             return;
         }
@@ -334,14 +340,26 @@ public:
     // for the time zone at every row).
     void pushDateTime(const QDate& date, const QTime& time);
     void push(const QVariant& v);         // any of the above by the variant's type
-    void pushUtf8(const char* s, int len); // text in UTF-8 (the engines' own buffers)
+    // Text in UTF-8 (the engines' own buffers), kept as it is and decoded when the cell is asked for.
+    void pushUtf8(const char* s, int len)
+    {
+        if (Q_LIKELY(mKind == Kind::Text && mTextForm == TextForm::Utf8) && appendUnits(mBytes, s, len)) {
+            ++mSize;
+            return;
+        }
+        pushUtf8Slow(s, len);
+    }
     // A parsed date (as a date when dateOnly and it has no time) or moment.
     void pushMoment(const IsoMoment& m, bool dateOnly);
     void pushText(const char16_t* s, int len);
     void reserve(int n);
     void squeeze();                       // gives back unused capacity once the column is filled
 
-    bool isNull(int row) const { return mNull[size_t(row)]; }
+    bool isNull(int row) const
+    {
+        const size_t word = size_t(row) >> 6;
+        return word < mNullBits.size() && (mNullBits[word] >> (row & 63)) & 1;
+    }
     QVariant at(int row) const;
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
     qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
@@ -387,6 +405,26 @@ private:
         if (Q_UNLIKELY(__builtin_add_overflow(mTotal, amountOf(v).raw(), &mTotal))) mTotalKnown = false;
     }
     void pushNullSlow();
+    void pushUtf8Slow(const char* s, int len);
+    // A new row that is null; setNullFlag for a row already there.
+    void addNullRow()
+    {
+        setNullFlag(mSize, true);
+        ++mSize;
+    }
+    void setNullFlag(size_t row, bool null)
+    {
+        const size_t word = row >> 6;
+        if (word >= mNullBits.size()) {
+            if (!null) return;
+            mNullBits.resize(word + 1, 0);
+        }
+        if (null) mNullBits[word] |= quint64(1) << (row & 63);
+        else mNullBits[word] &= ~(quint64(1) << (row & 63));
+    }
+    static quint32 slicePos(quint64 slice) { return quint32(slice); }
+    static quint32 sliceLen(quint64 slice) { return quint32(slice >> 32); }
+    static quint64 sliceOf(quint32 pos, quint32 len) { return quint64(pos) | (quint64(len) << 32); }
     void pushIntSlow(qint64 v);
     void pushDoubleSlow(double v);
     void toVariantKind();
@@ -394,27 +432,49 @@ private:
     bool fits(Kind k);
     bool appendChars(const char16_t* s, int len);
     bool appendUtf8(const char* s, int len);
+    // Stores a text of the Text kind (the row's count is left to the caller); false when the pool refuses it.
     template <typename Unit>
-    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len);
+    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
+    {
+        // A column whose texts have differed from the row above many times running (names, addresses) stops
+        // being compared.
+        if (mShareMisses < kShareGiveUp && mAboveIsText) {
+            if (sliceLen(mAbove) == quint32(len) &&
+                (len == 0 || std::memcmp(pool.at(slicePos(mAbove)), s, size_t(len) * sizeof(Unit)) == 0)) {
+                mShareMisses = 0;
+                mTextSlices.push_back(mAbove);
+                return true;
+            }
+            ++mShareMisses;
+        }
+        quint32 pos = 0;
+        if (len > 0 && !pool.append(s, len, &pos)) return false;
+        mAbove = sliceOf(pos, quint32(len));
+        mAboveIsText = true;
+        mTextSlices.push_back(mAbove);
+        return true;
+    }
     QString textOf(size_t row) const;
     QVariant storedAt(int row) const;
 
     QString mName;
     Kind mKind = Kind::Empty;
-    std::vector<bool> mNull;
+    size_t mSize = 0;                 // rows
+    std::vector<quint64> mNullBits;   // a bit per row up to the last null one; rows past its end are not null
     ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     ChunkedVector<double> mDoubles;   // Double
     // Text: every value is a slice of a character pool (equal consecutive texts share a slice, until sharing
     // has failed kShareGiveUp times running). Texts read from an engine in UTF-8 are kept so and decoded when
     // a cell is asked for (most of a large result is never shown); others are kept in UTF-16.
-    ChunkedVector<quint32> mTextPos;
-    ChunkedVector<quint32> mTextLen;  // in code units of the pool
+    ChunkedVector<quint64> mTextSlices;   // position in the pool | length in its code units << 32
     TextPool<char16_t> mChars;
     TextPool<char> mBytes;
     enum class TextForm : quint8 { Undecided, Utf16, Utf8 };
     TextForm mTextForm = TextForm::Undecided;
     static constexpr int kShareGiveUp = 64;
     int mShareMisses = 0;             // texts in a row that differed from the one above
+    quint64 mAbove = 0;               // the slice of the last row, when it holds a text
+    bool mAboveIsText = false;
     std::vector<QVariant> mVars;      // Variant
     // Integers whose amount stays the same once the column widens to doubles.
     static constexpr qint64 kExactInt = qint64(1) << 40;
@@ -455,7 +515,7 @@ public:
     explicit RecordSet(std::shared_ptr<RecordTable> table);
 
     // Count and position over the visible rows (all rows, or those the filter keeps).
-    int RecordCount() const { return int(mView.size()); }
+    int RecordCount() const { return mFiltered ? int(mView.size()) : mUnfiltered; }
     bool isBOF() const { return mPos < 0 || RecordCount() == 0; }
     bool isEOF() const { return mPos >= RecordCount(); }
     bool isEmpty() const { return RecordCount() == 0; }
@@ -513,10 +573,12 @@ public:
 
 private:
     void rebuildView(const std::function<bool(int)>& keep);
-    int storageRow() const { return mView[size_t(mPos)]; }
+    int storageRow() const { return rowOf(mPos); }
+    int rowOf(int viewRow) const { return mFiltered ? mView[size_t(viewRow)] : viewRow; }
 
     std::shared_ptr<RecordTable> mTable;
-    std::vector<int> mView;   // visible rows, as indexes into the table
+    std::vector<int> mView;   // visible rows of a filtered set, as indexes into the table
+    int mUnfiltered = 0;      // without a filter: the table's first rows, as many as it had when the view was made
     int mPos = 0;
     bool mFiltered = false;
     QHash<int, QVariant> mPending;   // column -> new value, until Update()

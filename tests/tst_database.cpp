@@ -691,6 +691,27 @@ void tst_database::columnStorage()
     QCOMPARE(small.textAt(0), QStringLiteral("ab"));
     QCOMPARE(small.textAt(1), QStringLiteral("送水上门0"));
     QCOMPARE(small.textAt(100), QStringLiteral("送水上门99"));
+
+    // Nulls of every kind around the 64-row words of the flags, rows written null and back, and a null after
+    // a long run of values; a text after a null is never shared with the null.
+    RecordColumn ints("I"), remarks("R");
+    const std::vector<int> nulls = {0, 63, 64, 127, 500};
+    for (int i = 0; i <= 600; ++i) {
+        const bool isNull = std::count(nulls.begin(), nulls.end(), i) > 0;
+        if (isNull) { ints.pushNull(); remarks.pushNull(); }
+        else { ints.pushInt(i); remarks.pushUtf8("", 0); }
+    }
+    ints.set(64, 7);
+    ints.set(590, QVariant());
+    remarks.set(63, QStringLiteral(""));
+    for (int i = 0; i <= 600; ++i) {
+        const bool wantNull = (std::count(nulls.begin(), nulls.end(), i) > 0 && i != 64) || i == 590;
+        QCOMPARE(ints.isNull(i), wantNull);
+        QCOMPARE(ints.at(i), wantNull ? QVariant() : QVariant(qint64(i == 64 ? 7 : i)));
+        const bool remarkNull = std::count(nulls.begin(), nulls.end(), i) > 0 && i != 63;
+        QCOMPARE(remarks.isNull(i), remarkNull);
+        QCOMPARE(remarks.at(i), remarkNull ? QVariant() : QVariant(QStringLiteral("")));
+    }
 }
 
 void tst_database::utf8Texts_data()
@@ -734,6 +755,20 @@ void tst_database::isoMoments()
     QFETCH(bool, hasTime);
     IsoMoment m;
     QCOMPARE(ParseIsoMoment(text.constData(), int(text.size()), &m), moment.isValid());
+    // The same through a column's cache of its last day: once filling it, once from it, and once after a
+    // moment of the same day has filled it.
+    IsoDayCache day, sameDay;
+    const QByteArray other = text.left(10) + " 12:00:00";
+    IsoMoment ignored;
+    ParseIsoMoment(other.constData(), int(other.size()), &ignored, &sameDay);
+    for (IsoDayCache* cache : {&day, &day, &sameDay}) {
+        IsoMoment c;
+        QCOMPARE(ParseIsoMoment(text.constData(), int(text.size()), &c, cache), moment.isValid());
+        if (!moment.isValid()) continue;
+        QCOMPARE(c.julianDay, m.julianDay);
+        QCOMPARE(c.msecs, m.msecs);
+        QCOMPARE(c.hasTime, m.hasTime);
+    }
     if (!moment.isValid()) return;
     QCOMPARE(m.hasTime, hasTime);
     QCOMPARE(m.julianDay, moment.date().toJulianDay());

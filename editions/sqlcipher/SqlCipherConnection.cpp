@@ -233,6 +233,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
     auto table = std::make_shared<RecordTable>();
     const int n = sqlite3_column_count(s.st);
     std::vector<DeclKind> kinds(static_cast<size_t>(n));
+    std::vector<IsoDayCache> days(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         table->addColumn(QString::fromUtf8(sqlite3_column_name(s.st, i)));
         kinds[size_t(i)] = declKind(sqlite3_column_decltype(s.st, i));
@@ -267,7 +268,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
                 if (type == SQLITE_TEXT) {
                     IsoMoment m;
                     if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
-                                       &m)) {
+                                       &m, &days[size_t(i)])) {
                         col.pushMoment(m, kinds[size_t(i)] == DeclKind::Date);
                         continue;
                     }
