@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 #include "Fonts.h"
+#include "TextWidths.h"
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
@@ -623,15 +624,19 @@ void DataGrid::measureValues(int first, int last, int onlyColumn)
     }
     // Room the view leaves around a cell's text, and the grid line.
     const int pad = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 3;
-    const QFontMetrics fm(font());
-    for (int r : rows)
-        for (int col = 0; col < columnCount(); ++col) {
-            if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
-            const QString t = mModel->data(mModel->index(r, col), Qt::DisplayRole).toString();
-            if (t.isEmpty()) continue;
+    if (!mTextWidths || mTextWidths->font() != font()) mTextWidths = TextWidths::of(font());
+    std::vector<QString> texts;
+    texts.reserve(rows.size());
+    for (int col = 0; col < columnCount(); ++col) {
+        if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
+        texts.clear();
+        for (int r : rows) texts.push_back(mModel->data(mModel->index(r, col), Qt::DisplayRole).toString());
+        const int widest = mTextWidths->widest(texts);
+        if (widest > 0) {
             int& w = mValueWidths[size_t(col)];
-            w = qMax(w, fm.horizontalAdvance(t) + pad);
+            w = qMax(w, widest + pad);
         }
+    }
 }
 
 QVariant DataGrid::value(int bookmark, int col) const { return mModel->sourceValue(bookmark, col, Qt::EditRole); }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include "PdfText.h"
 #include "Fonts.h"
+#include "TextWidths.h"
 #include <QCalendarWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -116,6 +117,9 @@ private slots:
     void millionRows();
     void columnsFitTheirValues_data();
     void columnsFitTheirValues();
+    void widestTextAsEveryTextMeasured_data();
+    void widestTextAsEveryTextMeasured();
+    void columnWidthIsItsWidestText();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -729,6 +733,99 @@ void tst_PlatformGrid::columnsFitTheirValues()
     QFont bold = g.font();
     bold.setBold(true);
     QVERIFY(g.footerCellRect(2).width() >= QFontMetrics(bold).horizontalAdvance(owed));
+}
+
+// The widest of many texts, kept from one measuring to the next, is exactly the widest of every text measured
+// afresh: mixed Chinese, Latin, digits and punctuation, where a shorter text is often the wider one, with kerning
+// pairs, digits that change width beside letters, and texts that must be shaped whole.
+void tst_PlatformGrid::widestTextAsEveryTextMeasured_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("list font") << CjkFont(QStringLiteral("SimSun"), 9);
+    QFont bold = CjkFont(QStringLiteral("SimSun"), 9);
+    bold.setBold(true);
+    QTest::newRow("list font, bold") << bold;
+    QTest::newRow("Latin font with kerning") << QFont(QStringLiteral("DejaVu Sans"), 11);
+    QTest::newRow("serif, large") << QFont(QStringLiteral("DejaVu Serif"), 23);
+}
+
+void tst_PlatformGrid::widestTextAsEveryTextMeasured()
+{
+    QFETCH(QFont, font);
+    const QFontMetrics fm(font);
+    const QStringList pieces = {"北京市", "朝阳区", "路", "19999号", "AV", "To", "Ty", "WA", "LT", "ffi", "fl",
+                                "iiii", "1111", "0000", "88", "-", ".", ",", "（", "）", "：", "￥", "１２", "ＡＢ",
+                                "W", "M", "j", "r.", "y,", "\"A\"", "ぁア", "한글", "Ωλ", "Жж", " ", "  ", "\t",
+                                QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xD8\xB9\xD8\xB1\xD8\xA8"),
+                                QString::fromUtf8("\xF0\xA0\x80\x80"), QString::fromUtf8("\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7")};
+    auto brute = [&](const std::vector<QString>& texts) {
+        int w = 0;
+        for (const QString& t : texts) w = qMax(w, t.isEmpty() ? 0 : fm.horizontalAdvance(t));
+        return w;
+    };
+    TextWidths widths(font);
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<QString> texts;
+        const int count = 1 + int(next(300));
+        for (int i = 0; i < count; ++i) {
+            QString t;
+            const int parts = int(next(8));
+            for (int k = 0; k < parts; ++k) t += pieces[int(next(quint32(pieces.size())))];
+            texts.push_back(t);
+        }
+        if (round % 3 == 0) texts.push_back(texts.front());   // repeated texts
+        QCOMPARE(widths.widest(texts), brute(texts));
+    }
+    // Shorter and wider: a few Chinese characters against many narrow ones, either way round.
+    for (const auto& texts : {std::vector<QString>{"iiiiiiiiiiiiiiii", "北京朝阳", "1,234.50"},
+                              std::vector<QString>{"北京", "iiiiiiiiiiiiiiiiiiiiiiiiiiii", "WWW"},
+                              std::vector<QString>{"AVAVAVAVAV", "AAAAAVVVVV", "VAVAVAVAVA"},
+                              std::vector<QString>{QString(), "", "1"}, std::vector<QString>{}})
+        QCOMPARE(widths.widest(texts), brute(texts));
+    // Measured again: nothing laid out, the same widest; another font has widths of its own.
+    std::vector<QString> phones;
+    for (int i = 0; i < 300; ++i) phones.push_back(QStringLiteral("Tel:010-%1 北京%2").arg(i * 7919).arg(i % 10));
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QVERIFY(widths.laidOut() > 0);
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), 0);
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    const std::shared_ptr<TextWidths> shared = TextWidths::of(font), sharedLarger = TextWidths::of(larger);
+    QCOMPARE(TextWidths::of(font), shared);
+    QVERIFY(sharedLarger != shared);
+    shared->widest(phones);
+    const QFontMetrics largerMetrics(larger);
+    int widestLarger = 0;
+    for (const QString& t : phones) widestLarger = qMax(widestLarger, largerMetrics.horizontalAdvance(t));
+    QCOMPARE(sharedLarger->widest(phones), widestLarger);
+}
+
+// A column is exactly as wide as its widest text (with the room the view leaves), as when every text was
+// measured.
+void tst_PlatformGrid::columnWidthIsItsWidestText()
+{
+    const QStringList values = {"1234567890123", "北京市朝阳区", "WWWWW", "iiiiiiiiiiiiiiiiiii", "朝阳区", "AVAVAVA"};
+    QStandardItemModel model(values.size(), 1);
+    model.setHorizontalHeaderLabels({"Name"});
+    for (int r = 0; r < values.size(); ++r) model.setData(model.index(r, 0), values[r]);
+    DataGrid g;
+    g.addColumn("Name", "名", 10);
+    g.resize(600, 300);
+    g.show();
+    const int empty = g.columnWidthPixels(0);
+    g.setModel(&model);
+    const QFontMetrics fm(g.font());
+    int widest = 0;
+    for (const QString& v : values) widest = qMax(widest, fm.horizontalAdvance(v));
+    const int margins = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
+    QVERIFY(widest + margins + 3 > empty);
+    QCOMPARE(g.columnWidthPixels(0), widest + margins + 3);
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
