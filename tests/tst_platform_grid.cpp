@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -120,6 +121,7 @@ private slots:
     void widestTextAsEveryTextMeasured_data();
     void widestTextAsEveryTextMeasured();
     void columnWidthIsItsWidestText();
+    void cellsDrawnAsTheStyleDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -826,6 +828,64 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
     const int margins = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
     QVERIFY(widest + margins + 3 > empty);
     QCOMPARE(g.columnWidthPixels(0), widest + margins + 3);
+}
+
+// The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
+// centred, figures, mixed Chinese and Latin, row colours, a struck-through row, a coloured cell, the current
+// row highlighted, a text too long for its column, focus on the grid; drawn again from the kept layouts.
+void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
+{
+    QStandardItemModel model(40, 4);
+    model.setHorizontalHeaderLabels({"Name", "Money", "Mid", "Note"});
+    const QStringList names = {"北京市朝阳区", "Tel:010-88886666", "AVAV Wa 1", "王五", "iiii", "ＡＢ１２：", "x"};
+    for (int r = 0; r < 40; ++r) {
+        model.setData(model.index(r, 0), names[r % names.size()] + QString::number(r));
+        model.setData(model.index(r, 1), 1234.5 + r * 1001.25);
+        model.setData(model.index(r, 2), r % 3 ? QStringLiteral("中") : QStringLiteral("居中 text"));
+        model.setData(model.index(r, 3), r == 5 ? QStringLiteral("一段很长很长的备注，比这一列宽得多的文字 and more")
+                                                : QStringLiteral("备注 %1").arg(r));
+    }
+    DataGrid g;
+    g.addColumn("Name", "名称", 1500);
+    DataGrid::Column money;
+    money.field = "Money";
+    money.caption = "金额";
+    money.width = 1200;
+    money.alignment = Qt::AlignRight;
+    money.numberFormat = "#,##0.00";
+    money.textColor = [](const QVariant& v) { return v.toDouble() > 20000 ? QColor(Qt::red) : QColor(); };
+    g.addColumn(money);
+    g.addColumn("Mid", "中", 1200, Qt::AlignHCenter);
+    g.addColumn("Note", "备注", 1200);
+    g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
+        if (bookmark % 4 == 1) st.background = QColor(255, 255, 225);
+        if (bookmark % 7 == 3) st.foreground = QColor(0, 0, 160);
+        if (bookmark == 2) st.strikeOut = true;
+    });
+    g.resize(700, 500);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(&model);
+    g.view()->setColumnWidth(3, g.twipsToPixels(1200));   // as the user narrows it: the long remark is cut short
+    g.setBookmark(4);
+
+    auto compare = [&](const char* what) {
+        QWidget* viewport = g.view()->viewport();
+        const QImage ours = viewport->grab().toImage();
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
+        QAbstractItemDelegate* own = g.view()->itemDelegate();
+        QStyledItemDelegate plain;
+        g.view()->setItemDelegate(&plain);
+        const QImage style = viewport->grab().toImage();
+        g.view()->setItemDelegate(own);
+        QVERIFY2(ours == style, what);
+        QVERIFY2(again == style, what);
+    };
+    compare("unfocused");
+    g.activateWindow();
+    g.view()->setFocus();
+    QTRY_VERIFY(g.view()->hasFocus());
+    compare("focused");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
