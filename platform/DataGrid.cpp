@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QStyledItemDelegate>
@@ -362,6 +363,14 @@ private:
         static auto* lastFont = new QFont;
         static Layouts* last = nullptr;
         static int count = 0;
+        static qreal dpi = 0;   // layouts follow the screen's resolution as well as the font
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && screen->logicalDotsPerInchY() != dpi) {
+            kept->clear();
+            last = nullptr;
+            count = 0;
+            dpi = screen->logicalDotsPerInchY();
+        }
         if (!last || font != *lastFont) {
             last = &(*kept)[font];
             *lastFont = font;

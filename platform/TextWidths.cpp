@@ -1,11 +1,16 @@
 #include "TextWidths.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 std::shared_ptr<TextWidths> TextWidths::of(const QFont& font)
 {
     static QHash<QString, std::weak_ptr<TextWidths>> shared;
-    const QString key = font.key() + QLatin1Char('|') + font.families().join(QLatin1Char(','));
+    // Widths follow the screen's resolution as well as the font.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QString key = font.key() + QLatin1Char('|') + font.families().join(QLatin1Char(',')) + QLatin1Char('|') +
+                        QString::number(screen ? screen->logicalDotsPerInchY() : 0);
     std::shared_ptr<TextWidths> w = shared.value(key).lock();
     if (!w) {
         // Fonts no grid uses any more go with the next new one.
