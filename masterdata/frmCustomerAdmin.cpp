@@ -50,7 +50,7 @@ void frmCustomerAdmin::dbgMain_FetchRowStyle(int bookmark, DataGrid::RowStyle& s
         mStatusOf = rsClone.get();
         mStatusCol = rsClone->fieldIndex(QStringLiteral("Status"));
     }
-    if (mStatusCol < 0 || rsClone->valueAt(bookmark, mStatusCol).toString() != QLatin1String("0")) return;
+    if (mStatusCol < 0 || rsClone->textAt(bookmark, mStatusCol) != QLatin1String("0")) return;
     style.background = QApplication::palette().color(QPalette::ToolTipBase);
     style.strikeOut = true;
 }

@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 #include "Fonts.h"
+#include "TextWidths.h"
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
@@ -10,7 +11,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -287,6 +291,114 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
+// Cells drawn as the style draws them, with the text laid out once: a cell whose text was shown before
+// (the same rows after a refresh, a repaint, scrolling back) is drawn from the layout kept. Cells the
+// style lays out in other ways (a text that does not fit and is cut short, another font, the focus frame,
+// a picture, several lines) go through the style as they are.
+
+class DataGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        if (!widget || opt.text.isEmpty() || !plain(opt) || opt.font != widget->font()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyle* style = widget->style();
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(textMargin, 0, -textMargin, 0);
+        const QTextLine line = layout(opt.text, opt.font).lineAt(0);
+        if (line.naturalTextWidth() > textRect.width()) {   // cut short with an ellipsis: the style does it
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
+        const QColor pen = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text);
+        const qint64 end = qRound64(line.cursorToX(int(opt.text.size())) * 64);
+        opt.text.clear();
+        p->save();
+        p->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+        const QRect box = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                              QSize(textRect.width(), int(line.height())), textRect);
+        // The text's place in its line, in the layout's 1/64 pixels as the line aligns it: by the advance of
+        // its characters (the end of the last), which can be short of its natural width.
+        const qint64 spare = qint64(textRect.width()) * 64 - end;
+        qint64 shift = 0;
+        if (opt.displayAlignment & Qt::AlignRight) shift = spare;
+        else if (opt.displayAlignment & Qt::AlignHCenter) shift = spare / 2;
+        p->setPen(pen);
+        line.draw(p, QPointF(box.left() + shift / 64.0, box.top()));
+        p->restore();
+    }
+
+private:
+    // What the kept layouts draw: one line of text, left to right, without picture, check box or focus frame,
+    // the whole cell selected (as a table shows it), and no white space at the end (which the alignment
+    // treats apart).
+    static bool plain(const QStyleOptionViewItem& opt)
+    {
+        constexpr auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::HasDecoration;
+        return !(opt.features & others) && opt.showDecorationSelected && opt.direction == Qt::LeftToRight &&
+               !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+               !(opt.displayAlignment & Qt::AlignJustify) && !opt.text.back().isSpace() &&
+               !opt.text.contains(QChar::LineSeparator) && !opt.text.contains(QLatin1Char('\n'));
+    }
+
+    // The text laid out in one line from its left end, as the style lays it out. The layouts are kept for
+    // every grid together, per font.
+    static const QTextLayout& layout(const QString& text, const QFont& font)
+    {
+        using Layouts = QHash<QString, std::shared_ptr<QTextLayout>>;
+        // Never destroyed: fonts and layouts outliving the application would be let go after their engines.
+        static auto* kept = new QHash<QFont, Layouts>;
+        static auto* lastFont = new QFont;
+        static Layouts* last = nullptr;
+        static int count = 0;
+        static qreal dpi = 0;   // layouts follow the screen's resolution as well as the font
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && screen->logicalDotsPerInchY() != dpi) {
+            kept->clear();
+            last = nullptr;
+            count = 0;
+            dpi = screen->logicalDotsPerInchY();
+        }
+        if (!last || font != *lastFont) {
+            last = &(*kept)[font];
+            *lastFont = font;
+        }
+        auto it = last->constFind(text);
+        if (it != last->constEnd()) return **it;
+        if (count >= kKept) {
+            for (Layouts& l : *kept) l.clear();
+            count = 0;
+        }
+        auto l = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        l->setTextOption(option);
+        l->beginLayout();
+        l->createLine().setPosition(QPointF(0, 0));
+        l->endLayout();   // the line takes the whole text
+        last->insert(text, l);
+        ++count;
+        return *l;
+    }
+
+    static constexpr int kKept = 3000;   // layouts kept (a screen shows a few hundred cells)
+};
+
+// ---------------------------------------------------------------------------------------------------
 // The table: row styles are asked afresh on every paint; the space below the last row is ruled like
 // empty rows.
 
@@ -403,6 +515,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     mModel = new DataGridModel(this);
     mView->gridModel = mModel;
     mView->setModel(mModel);
+    mView->setItemDelegate(new DataGridDelegate(mView));
     mView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mView->setSelectionBehavior(QAbstractItemView::SelectRows);
     mView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -623,15 +736,19 @@ void DataGrid::measureValues(int first, int last, int onlyColumn)
     }
     // Room the view leaves around a cell's text, and the grid line.
     const int pad = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 3;
-    const QFontMetrics fm(font());
-    for (int r : rows)
-        for (int col = 0; col < columnCount(); ++col) {
-            if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
-            const QString t = mModel->data(mModel->index(r, col), Qt::DisplayRole).toString();
-            if (t.isEmpty()) continue;
+    if (!mTextWidths || mTextWidths->font() != font()) mTextWidths = TextWidths::of(font());
+    std::vector<QString> texts;
+    texts.reserve(rows.size());
+    for (int col = 0; col < columnCount(); ++col) {
+        if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
+        texts.clear();
+        for (int r : rows) texts.push_back(mModel->data(mModel->index(r, col), Qt::DisplayRole).toString());
+        const int widest = mTextWidths->widest(texts);
+        if (widest > 0) {
             int& w = mValueWidths[size_t(col)];
-            w = qMax(w, fm.horizontalAdvance(t) + pad);
+            w = qMax(w, widest + pad);
         }
+    }
 }
 
 QVariant DataGrid::value(int bookmark, int col) const { return mModel->sourceValue(bookmark, col, Qt::EditRole); }

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractItemModel;
@@ -29,6 +30,7 @@ class DataGrid;
 class DataGridModel;
 class DataGridView;
 class DataGridFooter;
+class TextWidths;
 
 // Print settings of a grid. Page texts: "\t" separates the left, centre and right sections, "\p" is the
 // page number and "\P" the page count.
@@ -196,6 +198,7 @@ private:
     std::vector<QString> mFooterTexts;    // per column
     std::vector<QPixmap> mPictures;       // per column heading
     std::vector<int> mValueWidths;        // per column: pixels the texts of the rows measured need
+    std::shared_ptr<TextWidths> mTextWidths;   // of the grid's font
     RowStyleFunc mRowStyle;
     int mPos = -1;              // -1 BOF, rowCount() EOF
     bool mSettingPos = false;

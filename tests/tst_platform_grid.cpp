@@ -12,12 +12,14 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include "PdfText.h"
 #include "Fonts.h"
+#include "TextWidths.h"
 #include <QCalendarWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -116,6 +118,10 @@ private slots:
     void millionRows();
     void columnsFitTheirValues_data();
     void columnsFitTheirValues();
+    void widestTextAsEveryTextMeasured_data();
+    void widestTextAsEveryTextMeasured();
+    void columnWidthIsItsWidestText();
+    void cellsDrawnAsTheStyleDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -729,6 +735,157 @@ void tst_PlatformGrid::columnsFitTheirValues()
     QFont bold = g.font();
     bold.setBold(true);
     QVERIFY(g.footerCellRect(2).width() >= QFontMetrics(bold).horizontalAdvance(owed));
+}
+
+// The widest of many texts, kept from one measuring to the next, is exactly the widest of every text measured
+// afresh: mixed Chinese, Latin, digits and punctuation, where a shorter text is often the wider one, with kerning
+// pairs, digits that change width beside letters, and texts that must be shaped whole.
+void tst_PlatformGrid::widestTextAsEveryTextMeasured_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("list font") << CjkFont(QStringLiteral("SimSun"), 9);
+    QFont bold = CjkFont(QStringLiteral("SimSun"), 9);
+    bold.setBold(true);
+    QTest::newRow("list font, bold") << bold;
+    QTest::newRow("Latin font with kerning") << QFont(QStringLiteral("DejaVu Sans"), 11);
+    QTest::newRow("serif, large") << QFont(QStringLiteral("DejaVu Serif"), 23);
+}
+
+void tst_PlatformGrid::widestTextAsEveryTextMeasured()
+{
+    QFETCH(QFont, font);
+    const QFontMetrics fm(font);
+    const QStringList pieces = {"北京市", "朝阳区", "路", "19999号", "AV", "To", "Ty", "WA", "LT", "ffi", "fl",
+                                "iiii", "1111", "0000", "88", "-", ".", ",", "（", "）", "：", "￥", "１２", "ＡＢ",
+                                "W", "M", "j", "r.", "y,", "\"A\"", "ぁア", "한글", "Ωλ", "Жж", " ", "  ", "\t",
+                                QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xD8\xB9\xD8\xB1\xD8\xA8"),
+                                QString::fromUtf8("\xF0\xA0\x80\x80"), QString::fromUtf8("\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7")};
+    auto brute = [&](const std::vector<QString>& texts) {
+        int w = 0;
+        for (const QString& t : texts) w = qMax(w, t.isEmpty() ? 0 : fm.horizontalAdvance(t));
+        return w;
+    };
+    TextWidths widths(font);
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<QString> texts;
+        const int count = 1 + int(next(300));
+        for (int i = 0; i < count; ++i) {
+            QString t;
+            const int parts = int(next(8));
+            for (int k = 0; k < parts; ++k) t += pieces[int(next(quint32(pieces.size())))];
+            texts.push_back(t);
+        }
+        if (round % 3 == 0) texts.push_back(texts.front());   // repeated texts
+        QCOMPARE(widths.widest(texts), brute(texts));
+    }
+    // Shorter and wider: a few Chinese characters against many narrow ones, either way round.
+    for (const auto& texts : {std::vector<QString>{"iiiiiiiiiiiiiiii", "北京朝阳", "1,234.50"},
+                              std::vector<QString>{"北京", "iiiiiiiiiiiiiiiiiiiiiiiiiiii", "WWW"},
+                              std::vector<QString>{"AVAVAVAVAV", "AAAAAVVVVV", "VAVAVAVAVA"},
+                              std::vector<QString>{QString(), "", "1"}, std::vector<QString>{}})
+        QCOMPARE(widths.widest(texts), brute(texts));
+    // Measured again: nothing laid out, the same widest; another font has widths of its own.
+    std::vector<QString> phones;
+    for (int i = 0; i < 300; ++i) phones.push_back(QStringLiteral("Tel:010-%1 北京%2").arg(i * 7919).arg(i % 10));
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QVERIFY(widths.laidOut() > 0);
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), 0);
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    const std::shared_ptr<TextWidths> shared = TextWidths::of(font), sharedLarger = TextWidths::of(larger);
+    QCOMPARE(TextWidths::of(font), shared);
+    QVERIFY(sharedLarger != shared);
+    shared->widest(phones);
+    const QFontMetrics largerMetrics(larger);
+    int widestLarger = 0;
+    for (const QString& t : phones) widestLarger = qMax(widestLarger, largerMetrics.horizontalAdvance(t));
+    QCOMPARE(sharedLarger->widest(phones), widestLarger);
+}
+
+// A column is exactly as wide as its widest text (with the room the view leaves), as when every text was
+// measured.
+void tst_PlatformGrid::columnWidthIsItsWidestText()
+{
+    const QStringList values = {"1234567890123", "北京市朝阳区", "WWWWW", "iiiiiiiiiiiiiiiiiii", "朝阳区", "AVAVAVA"};
+    QStandardItemModel model(values.size(), 1);
+    model.setHorizontalHeaderLabels({"Name"});
+    for (int r = 0; r < values.size(); ++r) model.setData(model.index(r, 0), values[r]);
+    DataGrid g;
+    g.addColumn("Name", "名", 10);
+    g.resize(600, 300);
+    g.show();
+    const int empty = g.columnWidthPixels(0);
+    g.setModel(&model);
+    const QFontMetrics fm(g.font());
+    int widest = 0;
+    for (const QString& v : values) widest = qMax(widest, fm.horizontalAdvance(v));
+    const int margins = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
+    QVERIFY(widest + margins + 3 > empty);
+    QCOMPARE(g.columnWidthPixels(0), widest + margins + 3);
+}
+
+// The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
+// centred, figures, mixed Chinese and Latin, row colours, a struck-through row, a coloured cell, the current
+// row highlighted, a text too long for its column, focus on the grid; drawn again from the kept layouts.
+void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
+{
+    QStandardItemModel model(40, 4);
+    model.setHorizontalHeaderLabels({"Name", "Money", "Mid", "Note"});
+    const QStringList names = {"北京市朝阳区", "Tel:010-88886666", "AVAV Wa 1", "王五", "iiii", "ＡＢ１２：", "x"};
+    for (int r = 0; r < 40; ++r) {
+        model.setData(model.index(r, 0), names[r % names.size()] + QString::number(r));
+        model.setData(model.index(r, 1), 1234.5 + r * 1001.25);
+        model.setData(model.index(r, 2), r % 3 ? QStringLiteral("中") : QStringLiteral("居中 text"));
+        model.setData(model.index(r, 3), r == 5 ? QStringLiteral("一段很长很长的备注，比这一列宽得多的文字 and more")
+                                                : QStringLiteral("备注 %1").arg(r));
+    }
+    DataGrid g;
+    g.addColumn("Name", "名称", 1500);
+    DataGrid::Column money;
+    money.field = "Money";
+    money.caption = "金额";
+    money.width = 1200;
+    money.alignment = Qt::AlignRight;
+    money.numberFormat = "#,##0.00";
+    money.textColor = [](const QVariant& v) { return v.toDouble() > 20000 ? QColor(Qt::red) : QColor(); };
+    g.addColumn(money);
+    g.addColumn("Mid", "中", 1200, Qt::AlignHCenter);
+    g.addColumn("Note", "备注", 1200);
+    g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
+        if (bookmark % 4 == 1) st.background = QColor(255, 255, 225);
+        if (bookmark % 7 == 3) st.foreground = QColor(0, 0, 160);
+        if (bookmark == 2) st.strikeOut = true;
+    });
+    g.resize(700, 500);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(&model);
+    g.view()->setColumnWidth(3, g.twipsToPixels(1200));   // as the user narrows it: the long remark is cut short
+    g.setBookmark(4);
+
+    auto compare = [&](const char* what) {
+        QWidget* viewport = g.view()->viewport();
+        const QImage ours = viewport->grab().toImage();
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
+        QAbstractItemDelegate* own = g.view()->itemDelegate();
+        QStyledItemDelegate plain;
+        g.view()->setItemDelegate(&plain);
+        const QImage style = viewport->grab().toImage();
+        g.view()->setItemDelegate(own);
+        QVERIFY2(ours == style, what);
+        QVERIFY2(again == style, what);
+    };
+    compare("unfocused");
+    g.activateWindow();
+    g.view()->setFocus();
+    QTRY_VERIFY(g.view()->hasFocus());
+    compare("focused");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
