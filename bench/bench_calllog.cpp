@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 #include "telephony/frmHistoryCall.h"
 
+#include "BenchPaint.h"
 #include "BenchSqlite.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ bool populate(sqlite3* db)
 using BenchSqlite::handle;
 
 frmHistoryCall* gLog = nullptr;
-void paint() { gLog->dbgMain->view()->viewport()->repaint(); }
+void paint() { BenchPaint::visible(gLog->dbgMain->view()->viewport()); }
 double rows() { return gLog->dbgMain->rowCount(); }
 
 void registerAll()

@@ -16,6 +16,7 @@
 #include "platform/GridPrinter.h"
 #include "platform/MsgBox.h"
 
+#include "BenchPaint.h"
 #include "BenchSqlite.h"
 
 #include <QApplication>
@@ -41,8 +42,7 @@ frmCustomerAdmin* gList = nullptr;
 using BenchData::resetPeak;
 using BenchData::statusMB;
 
-// Draws the visible part of the list (row styles included), as the screen would.
-void paint() { benchmark::DoNotOptimize(gList->dbgMain->view()->viewport()->grab()); }
+void paint() { BenchPaint::visible(gList->dbgMain->view()->viewport()); }
 double rows() { return gList->dbgMain->rowCount(); }
 void loaded()
 {

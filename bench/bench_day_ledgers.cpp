@@ -17,6 +17,7 @@
 #include "sales/frmSaleFilter.h"
 
 #include "BenchData.h"
+#include "BenchPaint.h"
 #include "BenchSqlite.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ bool populate(sqlite3* db)
     return exec(db, "COMMIT");
 }
 
-void paint(LedgerWindow* w) { w->dbgMain->view()->viewport()->repaint(); }
+void paint(LedgerWindow* w) { BenchPaint::visible(w->dbgMain->view()->viewport()); }
 
 LedgerWindow* gShown = nullptr;
 

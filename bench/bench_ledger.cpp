@@ -11,6 +11,7 @@
 #include "platform/MsgBox.h"
 #include "sales/frmSaleAdmin.h"
 
+#include "BenchPaint.h"
 #include "BenchSqlite.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ bool populate(sqlite3* db)
 
 frmSaleAdmin* gLedger = nullptr;
 
-void paint() { gLedger->dbgMain->view()->viewport()->repaint(); }
+void paint() { BenchPaint::visible(gLedger->dbgMain->view()->viewport()); }
 double rows() { return gLedger->dbgMain->rowCount(); }
 
 // The whole list of orders on screen (a new search without criteria), not timed.

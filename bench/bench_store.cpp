@@ -18,6 +18,7 @@
 #include "sales/frmStore.h"
 #include "sales/frmStoreAdmin.h"
 
+#include "BenchPaint.h"
 #include "BenchSqlite.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ using BenchSqlite::handle;
 
 frmStoreAdmin* gList = nullptr;
 
-void paint() { gList->dbgMain->view()->viewport()->repaint(); }
+void paint() { BenchPaint::visible(gList->dbgMain->view()->viewport()); }
 double rows() { return gList->dbgMain->rowCount(); }
 void loaded()
 {
