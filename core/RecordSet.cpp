@@ -26,6 +26,39 @@ QDateTime fromWallClockMs(qint64 v)
     return QDateTime(QDate::fromJulianDay(v / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MsPerDay)));
 }
 
+// "yyyy-MM-dd" of a Julian day, and " HH:mm:ss" after it when msecs of the day are given: the texts QDate and
+// QDateTime give for these formats, without parsing a format for every cell shown.
+QString isoDateText(qint64 julianDay, int msecs = -1)
+{
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) {
+        const QDate date = QDate::fromJulianDay(julianDay);
+        if (msecs < 0) return date.toString(QStringLiteral("yyyy-MM-dd"));
+        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    char16_t text[19];
+    auto two = [&](int at, int v) {
+        text[at] = char16_t(u'0' + v / 10);
+        text[at + 1] = char16_t(u'0' + v % 10);
+    };
+    two(0, y / 100);
+    two(2, y % 100);
+    text[4] = u'-';
+    two(5, m);
+    text[7] = u'-';
+    two(8, d);
+    if (msecs < 0) return QString(reinterpret_cast<const QChar*>(text), 10);
+    const int seconds = msecs / 1000;
+    text[10] = u' ';
+    two(11, seconds / 3600);
+    text[13] = u':';
+    two(14, seconds / 60 % 60);
+    text[16] = u':';
+    two(17, seconds % 60);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
+}
+
 bool isIntegerType(int t)
 {
     return IsIntegerMetaType(t) || t == QMetaType::Bool;
@@ -507,6 +540,12 @@ QString RecordColumn::textAt(int row) const
     case Kind::Int: return QString::number(mInts[r]);
     case Kind::Double: return QString::number(mDoubles[r], 'g', 15);
     case Kind::Text: return textOf(r);
+    case Kind::Date: return isoDateText(mInts[r]);
+    case Kind::DateTime: {
+        const qint64 v = mInts[r];
+        if (v < 0) return variantText(storedAt(row));
+        return isoDateText(v / MsPerDay, int(v % MsPerDay));
+    }
     default: return variantText(storedAt(row));
     }
 }

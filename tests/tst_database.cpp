@@ -692,6 +692,21 @@ void tst_database::columnStorage()
     QCOMPARE(small.textAt(1), QStringLiteral("送水上门0"));
     QCOMPARE(small.textAt(100), QStringLiteral("送水上门99"));
 
+    // Dates and moments shown as QDate and QDateTime write them, at the ends of the calendar too.
+    RecordColumn days("D"), moments("M");
+    const QDate dates[] = {QDate(1, 1, 1), QDate(999, 2, 3), QDate(1999, 12, 31), QDate(2024, 2, 29),
+                           QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 6, 7)};
+    const QTime times[] = {QTime(0, 0), QTime(23, 59, 59, 999), QTime(2, 30, 15), QTime(12, 0, 1)};
+    int k = 0;
+    for (const QDate& d : dates)
+        for (const QTime& t : times) {
+            days.pushDate(d);
+            moments.pushDateTime(d, t);
+            QCOMPARE(days.textAt(k), d.toString(QStringLiteral("yyyy-MM-dd")));
+            QCOMPARE(moments.textAt(k), QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            ++k;
+        }
+
     // Nulls of every kind around the 64-row words of the flags, rows written null and back, and a null after
     // a long run of values; a text after a null is never shared with the null.
     RecordColumn ints("I"), remarks("R");
