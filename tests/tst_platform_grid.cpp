@@ -43,17 +43,23 @@ std::unique_ptr<QStandardItemModel> makeModel(int rows)
     return m;
 }
 
+// A right-aligned column of amounts, 1200 twips wide.
+DataGrid::Column moneyColumn(const QString& field, const QString& caption)
+{
+    DataGrid::Column money;
+    money.field = field;
+    money.caption = caption;
+    money.width = 1200;
+    money.alignment = Qt::AlignRight;
+    money.numberFormat = "#,##0.00";
+    return money;
+}
+
 void addLedgerColumns(DataGrid& g)
 {
     g.addColumn("ID", "单据号", 900, Qt::AlignRight);
     g.addColumn("createdate", "日期", 1300);
-    DataGrid::Column money;
-    money.field = "TotalMoney";
-    money.caption = "应收金额";
-    money.width = 1200;
-    money.alignment = Qt::AlignRight;
-    money.numberFormat = "#,##0.00";
-    g.addColumn(money);
+    g.addColumn(moneyColumn("TotalMoney", "应收金额"));
     g.addColumn("Address", "客户地址", 3000);
 }
 
@@ -847,12 +853,7 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     }
     DataGrid g;
     g.addColumn("Name", "名称", 1500);
-    DataGrid::Column money;
-    money.field = "Money";
-    money.caption = "金额";
-    money.width = 1200;
-    money.alignment = Qt::AlignRight;
-    money.numberFormat = "#,##0.00";
+    DataGrid::Column money = moneyColumn("Money", "金额");
     money.textColor = [](const QVariant& v) { return v.toDouble() > 20000 ? QColor(Qt::red) : QColor(); };
     g.addColumn(money);
     g.addColumn("Mid", "中", 1200, Qt::AlignHCenter);
