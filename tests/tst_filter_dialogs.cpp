@@ -58,6 +58,14 @@ QStringList listedTexts(ListWindow* w, const std::map<qint64, QString>& textOf)
     return out;
 }
 
+// The filter dialog of a list by its short name: "sale", "store" or "cust".
+std::unique_ptr<CriteriaDialog> filterNamed(const QString& dialog, ListWindow* list)
+{
+    if (dialog == QLatin1String("sale")) return std::make_unique<frmSaleFilter>(list);
+    if (dialog == QLatin1String("store")) return std::make_unique<frmStoreFilter>(list);
+    return std::make_unique<frmCustFilter>(list);
+}
+
 }  // namespace
 
 class tst_FilterDialogs : public QObject {
@@ -189,11 +197,10 @@ void tst_FilterDialogs::cancelClosesOverBadBox()
     DORVEX_USE_DB(Engine::SQLite);
     CustList list;
     list.curFilterSQL = Sql(" WHERE Status='1'");
-    std::unique_ptr<QDialog> d;
-    QString number;
-    if (dialog == QLatin1String("sale")) d = std::make_unique<frmSaleFilter>(&list), number = "TotalMoney";
-    else if (dialog == QLatin1String("store")) d = std::make_unique<frmStoreFilter>(&list), number = "TotalAmount";
-    else d = std::make_unique<frmCustFilter>(&list), number = "Account";
+    const std::unique_ptr<CriteriaDialog> d = filterNamed(dialog, &list);
+    const QString number = dialog == QLatin1String("sale")    ? QStringLiteral("TotalMoney")
+                           : dialog == QLatin1String("store") ? QStringLiteral("TotalAmount")
+                                                              : QStringLiteral("Account");
     const QString name = row == QLatin1String("number") ? number : row;
     bool done = false;
     Modal::setHandler([&](QWidget* w) {
@@ -242,10 +249,7 @@ void tst_FilterDialogs::opensOnFirstCheckBox()
     QFETCH(QString, second);
     DORVEX_USE_DB(Engine::SQLite);
     CustList list;
-    std::unique_ptr<QDialog> d;
-    if (dialog == QLatin1String("sale")) d = std::make_unique<frmSaleFilter>(&list);
-    else if (dialog == QLatin1String("store")) d = std::make_unique<frmStoreFilter>(&list);
-    else d = std::make_unique<frmCustFilter>(&list);
+    const std::unique_ptr<CriteriaDialog> d = filterNamed(dialog, &list);
     bool done = false;
     Modal::setHandler([&](QWidget* w) {
         [&] {
@@ -296,9 +300,7 @@ void tst_FilterDialogs::fractionIsNoKey()
     QFETCH(bool, accepted);
     DORVEX_USE_DB(Engine::SQLite);
     CustList list;
-    std::unique_ptr<CriteriaDialog> d;
-    if (dialog == QLatin1String("sale")) d = std::make_unique<frmSaleFilter>(&list);
-    else d = std::make_unique<frmCustFilter>(&list);
+    const std::unique_ptr<CriteriaDialog> d = filterNamed(dialog, &list);
     d->findChild<QCheckBox*>(QStringLiteral("chk") + box)->setChecked(true);
     auto* input = d->findChild<QLineEdit*>(QStringLiteral("txt") + box);
     input->setText(typed);

@@ -87,6 +87,14 @@ QStringList boxes()
 }
 
 // Right-clicks a field of the editor's designer as the operator does.
+// The layout editor loaded and on screen; false when it never showed.
+bool showEditor(frmSalePrintSetup& w)
+{
+    w.Form_Load();
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
 void rightClick(frmSalePrintSetup& w, const QString& field)
 {
     const QPoint at = w.ardMain->labelViewportRect(field).center();
@@ -660,9 +668,7 @@ void tst_ticket::editorShowsHiddenFields()
     F = seedSaleFixture();
     const qint64 id = addTicketOrder(QStringLiteral("1"), 0, {});
     frmSalePrintSetup w;
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(showEditor(w));
     QCOMPARE(w.size(), QSize(658, 369 + w.acbMain->Band(QStringLiteral("barMenu"))->height()));
 
     // Right-click beside every field: no menu.
@@ -770,9 +776,7 @@ void tst_ticket::editorFont()
 void tst_ticket::editorFontPreset()
 {
     frmSalePrintSetup w;
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(showEditor(w));
     const ReportFont before = w.ardMain->labelFont(QStringLiteral("txtSaleID"));
     QCOMPARE(before.size, 11.5);
     QFont preset;
@@ -800,9 +804,7 @@ void tst_ticket::editorKeepsFieldsOnPage()
     F = seedSaleFixture();
     const qint64 id = addTicketOrder(QStringLiteral("1"), 0, {});
     frmSalePrintSetup w;
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(showEditor(w));
     const double pageWidth = w.ardMain->report().printableWidthTwips();
     for (const QPoint& offset : {QPoint(3000, 0), QPoint(-3000, 0), QPoint(0, 3000), QPoint(0, -3000)}) {
         drag(w, QStringLiteral("txtDate"), offset);
@@ -855,9 +857,7 @@ void tst_ticket::editorCloseAfterMove()
     for (MsgBox::Result answer : {MsgBox::IdNo, MsgBox::IdYes}) {
         MsgBox::startRecording([answer](const MsgBox::Shown&) { return answer; });
         frmSalePrintSetup w;
-        w.Form_Load();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showEditor(w));
         const QRect was = w.ardMain->report().label("txtSaleID")->rect;
         drag(w, QStringLiteral("txtSaleID"), QPoint(-30, 20));
         const QRect moved = w.ardMain->report().label("txtSaleID")->rect;
@@ -879,9 +879,7 @@ void tst_ticket::editorCloseAfterMove()
     // Resizing by the lower right corner; a window without changes closes without asking.
     MsgBox::startRecording();
     frmSalePrintSetup w;
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(showEditor(w));
     QVERIFY(w.close());
     QCOMPARE(boxes(), QStringList());
 
