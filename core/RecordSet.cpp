@@ -30,10 +30,10 @@ QDateTime fromWallClockMs(qint64 v)
 // QDateTime give for these formats, without parsing a format for every cell shown.
 QString isoDateText(qint64 julianDay, int msecs = -1)
 {
+    const QDate date = QDate::fromJulianDay(julianDay);
     int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+    date.getDate(&y, &m, &d);
     if (y < 1 || y > 9999) {
-        const QDate date = QDate::fromJulianDay(julianDay);
         if (msecs < 0) return date.toString(QStringLiteral("yyyy-MM-dd"));
         return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
@@ -482,12 +482,6 @@ void RecordColumn::push(const QVariant& v)
     fits(Kind::Variant);
     mVars.push_back(v);
     ++mSize;
-}
-
-void RecordColumn::reserve(int n)
-{
-    // The value storage grows in chunks without copying.
-    if (mKind == Kind::Variant) mVars.reserve(size_t(n));
 }
 
 void RecordColumn::squeeze()

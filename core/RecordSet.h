@@ -22,24 +22,12 @@
 
 class Connection;
 
-// Memory of the record-set chunks: blocks of 16, 32 and 64 KiB are kept for reuse (up to a limit per
-// thread), so that opening the next large result does not fault fresh pages in again.
+// Memory of the record-set chunks: blocks of 16, 32 and 64 KiB are kept for reuse (up to a limit), so that
+// opening the next large result does not fault fresh pages in again.
 namespace RecordStorage {
 void* allocate(size_t bytes);
 void release(void* p, size_t bytes);
 }  // namespace RecordStorage
-
-template <typename T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() = default;
-    template <typename U>
-    PoolAllocator(const PoolAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(RecordStorage::allocate(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { RecordStorage::release(p, n * sizeof(T)); }
-    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
-    friend bool operator!=(const PoolAllocator&, const PoolAllocator&) { return false; }
-};
 
 // Growable array in fixed chunks: appending never moves what is stored, so filling a large result costs
 // no copies, and the memory of a finished result is its size (only the first chunk grows as a vector does).
@@ -352,7 +340,6 @@ public:
     // A parsed date (as a date when dateOnly and it has no time) or moment.
     void pushMoment(const IsoMoment& m, bool dateOnly);
     void pushText(const char16_t* s, int len);
-    void reserve(int n);
     void squeeze();                       // gives back unused capacity once the column is filled
 
     bool isNull(int row) const
