@@ -103,9 +103,11 @@ void registerList()
          }, nullptr, 6, true, rows});
 }
 
-// Painting the list reads nothing from the database.
+// Painting rows never shown before (scrolled to) reads nothing from the database.
 void BM_PaintOnly(benchmark::State& state)
 {
+    gList->show();
+    loaded();
     int during = 0;
     qint64 row = 0;
     for (auto _ : state) {
@@ -116,6 +118,17 @@ void BM_PaintOnly(benchmark::State& state)
         during += BenchSqlite::gCounting->statements - before;
     }
     state.counters["statements"] = during;
+}
+
+// Painting the same rows again (a refresh, an expose, a dialog closing): the cells were drawn before.
+void BM_PaintAgain(benchmark::State& state)
+{
+    gList->show();
+    loaded();
+    gList->dbgMain->setBookmark(0);
+    gList->dbgMain->view()->scrollToTop();
+    paint();
+    for (auto _ : state) paint();
 }
 
 // The print preview of every customer: every page is laid out when the preview opens.
@@ -164,6 +177,7 @@ int main(int argc, char** argv)
 
     registerList();
     benchmark::RegisterBenchmark("Customers/paint, statements run", BM_PaintOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+    benchmark::RegisterBenchmark("Customers/paint again, same rows", BM_PaintAgain)->Unit(benchmark::kMillisecond)->Iterations(200);
     benchmark::RegisterBenchmark("Customers/print preview, whole list", BM_PreviewAll)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -165,6 +165,8 @@ public:
     void setGridFont(const QFont& f);
 
     QTableView* view() const;
+    // Cells put down, in every grid so far, from the kept pictures of their pixels (cells drawn before).
+    static qint64 cellsDrawnFromPictures();
     QHeaderView* heading() const;
     QLabel* captionBar() const { return mCaption; }
     QWidget* footer() const;

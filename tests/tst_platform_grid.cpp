@@ -838,7 +838,8 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, row colours, a struck-through row, a coloured cell, the current
-// row highlighted, a text too long for its column, focus on the grid; drawn again from the kept layouts.
+// row highlighted, a text too long for its column, focus on the grid; drawn again from the kept layouts, and a
+// third time from the kept pictures of the cells (after the current row moves and a row changes colour too).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -858,8 +859,9 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     g.addColumn(money);
     g.addColumn("Mid", "中", 1200, Qt::AlignHCenter);
     g.addColumn("Note", "备注", 1200);
-    g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
-        if (bookmark % 4 == 1) st.background = QColor(255, 255, 225);
+    int yellowRows = 1;   // bookmark % 4
+    g.setRowStyleCallback([&yellowRows](int bookmark, DataGrid::RowStyle& st) {
+        if (bookmark % 4 == yellowRows) st.background = QColor(255, 255, 225);
         if (bookmark % 7 == 3) st.foreground = QColor(0, 0, 160);
         if (bookmark == 2) st.strikeOut = true;
     });
@@ -872,8 +874,11 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 
     auto compare = [&](const char* what) {
         QWidget* viewport = g.view()->viewport();
+        const qint64 before = DataGrid::cellsDrawnFromPictures();
         const QImage ours = viewport->grab().toImage();
-        const QImage again = viewport->grab().toImage();   // from the kept layouts
+        const QImage again = viewport->grab().toImage();   // from the kept layouts; pictures of the cells made
+        const QImage third = viewport->grab().toImage();   // from the pictures
+        const qint64 fromPictures = DataGrid::cellsDrawnFromPictures() - before;
         QAbstractItemDelegate* own = g.view()->itemDelegate();
         QStyledItemDelegate plain;
         g.view()->setItemDelegate(&plain);
@@ -881,8 +886,15 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
         g.view()->setItemDelegate(own);
         QVERIFY2(ours == style, what);
         QVERIFY2(again == style, what);
+        QVERIFY2(third == style, what);
+        QVERIFY2(fromPictures >= 60, what);   // the cells on the 26 rows shown but those the style draws
     };
     compare("unfocused");
+    g.setBookmark(9);
+    compare("another row current");
+    yellowRows = 2;
+    g.view()->viewport()->update();
+    compare("other rows yellow");
     g.activateWindow();
     g.view()->setFocus();
     QTRY_VERIFY(g.view()->hasFocus());
