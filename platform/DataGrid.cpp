@@ -369,11 +369,18 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QWidget* widget = opt.widget;
-        if (!widget || opt.text.isEmpty() || !plain(opt) || opt.font != widget->font()) {
+        if (!widget || !plain(opt) || opt.font != widget->font()) {
             QStyledItemDelegate::paint(p, option, index);
             return;
         }
         QStyle* style = widget->style();
+        if (opt.text.isEmpty()) {   // the cell's background alone
+            p->save();
+            p->setClipRect(opt.rect);
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+            p->restore();
+            return;
+        }
         const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = opt.rect.adjusted(textMargin, 0, -textMargin, 0);
         const QTextLayout& textLayout = layout(opt.text, opt.font);
@@ -455,17 +462,18 @@ public:
     }
 
 private:
-    // What the kept layouts draw: one line of text, left to right, without picture, check box or focus frame,
-    // the whole cell selected (as a table shows it), and no white space at the end (which the alignment
-    // treats apart).
+    // What the kept layouts draw: one line of text (or none), left to right, without picture, check box or
+    // focus frame, the whole cell selected (as a table shows it), and no white space at the end (which the
+    // alignment treats apart).
     static bool plain(const QStyleOptionViewItem& opt)
     {
         constexpr auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
                                 QStyleOptionViewItem::HasDecoration;
         return !(opt.features & others) && opt.showDecorationSelected && opt.direction == Qt::LeftToRight &&
                !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
-               !(opt.displayAlignment & Qt::AlignJustify) && !opt.text.back().isSpace() &&
-               !opt.text.contains(QChar::LineSeparator) && !opt.text.contains(QLatin1Char('\n'));
+               !(opt.displayAlignment & Qt::AlignJustify) &&
+               (opt.text.isEmpty() || (!opt.text.back().isSpace() && !opt.text.contains(QChar::LineSeparator) &&
+                                       !opt.text.contains(QLatin1Char('\n'))));
     }
 
     // The key of a cell's picture, and the surface it is drawn on; none when the cell cannot be kept: a surface

@@ -837,9 +837,10 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 }
 
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
-// centred, figures, mixed Chinese and Latin, row colours, a struck-through row, a coloured cell, the current
-// row highlighted, a text too long for its column, focus on the grid; drawn again from the kept layouts, and a
-// third time from the kept pictures of the cells (after the current row moves and a row changes colour too).
+// centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
+// the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
+// layouts, and a third time from the kept pictures of the cells (after the current row moves and a row
+// changes colour too).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -848,9 +849,10 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     for (int r = 0; r < 40; ++r) {
         model.setData(model.index(r, 0), names[r % names.size()] + QString::number(r));
         model.setData(model.index(r, 1), 1234.5 + r * 1001.25);
-        model.setData(model.index(r, 2), r % 3 ? QStringLiteral("中") : QStringLiteral("居中 text"));
-        model.setData(model.index(r, 3), r == 5 ? QStringLiteral("一段很长很长的备注，比这一列宽得多的文字 and more")
-                                                : QStringLiteral("备注 %1").arg(r));
+        if (r % 6 != 5) model.setData(model.index(r, 2), r % 3 ? QStringLiteral("中") : QStringLiteral("居中 text"));
+        model.setData(model.index(r, 3), r == 5       ? QStringLiteral("一段很长很长的备注，比这一列宽得多的文字 and more")
+                                         : r % 5 == 4 ? QString()
+                                                      : QStringLiteral("备注 %1").arg(r));
     }
     DataGrid g;
     g.addColumn("Name", "名称", 1500);
