@@ -211,16 +211,21 @@ public:
         return mSource->data(mSource->index(row, sc), role);
     }
 
+    // The text a cell shows.
+    QString text(int row, int col) const
+    {
+        const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+        if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
+        return formatValue(sourceValue(row, col), c.numberFormat);
+    }
+
     QVariant data(const QModelIndex& idx, int role) const override
     {
         if (!idx.isValid()) return {};
         const int row = idx.row(), col = idx.column();
         switch (role) {
-        case Qt::DisplayRole: {
-            const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
-            if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
-            return formatValue(sourceValue(row, col), c.numberFormat);
-        }
+        case Qt::DisplayRole:
+            return text(row, col);
         case Qt::EditRole:
             return sourceValue(row, col, Qt::EditRole);
         case Qt::TextAlignmentRole:
@@ -876,20 +881,24 @@ int DataGrid::columnPixels(int col) const
 {
     const Column& c = mColumns[size_t(col)];
     QHeaderView* hh = mView->horizontalHeader();
-    const QFontMetrics hm(hh->font());
+    // Widths as QFontMetrics gives them, kept: a refresh widens every column again.
+    if (!mHeadingWidths || mHeadingWidths->font() != hh->font()) mHeadingWidths = TextWidths::of(hh->font());
+    if (!mBoldWidths || mBoldFor != font()) {
+        QFont bold = font();
+        bold.setBold(true);
+        mBoldWidths = TextWidths::of(bold);
+        mBoldFor = font();
+    }
     const int margin = hh->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
-    const QString caption = c.caption;
+    const QString& caption = c.caption;
     const int perLine = (int(caption.size()) + mHeadingLines - 1) / mHeadingLines;
     int text = 0;
     for (int i = 0; perLine > 0 && i < caption.size(); i += perLine)
-        text = qMax(text, hm.horizontalAdvance(caption.mid(i, perLine)));
+        text = qMax(text, mHeadingWidths->width(caption.mid(i, perLine)));
     int w = qMax(twipsToPixels(c.width), text + 16 + 4 * margin + 4);   // 16: the arrow picture
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics bm(bold);
-    if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, bm.horizontalAdvance(QStringLiteral("123456.75")) + 8);
+    if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, mBoldWidths->width(QStringLiteral("123456.75")) + 8);
     const QString& footer = mFooterTexts[size_t(col)];
-    if (!footer.isEmpty()) w = qMax(w, bm.horizontalAdvance(footer) + 8);
+    if (!footer.isEmpty()) w = qMax(w, mBoldWidths->width(footer) + 8);
     if (size_t(col) < mValueWidths.size()) w = qMax(w, mValueWidths[size_t(col)]);
     return w;
 }
@@ -937,7 +946,7 @@ void DataGrid::measureValues(int first, int last, int onlyColumn)
     for (int col = 0; col < columnCount(); ++col) {
         if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
         texts.clear();
-        for (int r : rows) texts.push_back(mModel->data(mModel->index(r, col), Qt::DisplayRole).toString());
+        for (int r : rows) texts.push_back(mModel->text(r, col));
         const int widest = mTextWidths->widest(texts);
         if (widest > 0) {
             int& w = mValueWidths[size_t(col)];
@@ -951,7 +960,7 @@ QVariant DataGrid::value(int bookmark, int col) const { return mModel->sourceVal
 QString DataGrid::text(int bookmark, int col) const
 {
     if (bookmark < 0 || bookmark >= rowCount() || col < 0 || col >= columnCount()) return QString();
-    return mModel->data(mModel->index(bookmark, col), Qt::DisplayRole).toString();
+    return mModel->text(bookmark, col);
 }
 
 void DataGrid::setHeadingLines(int lines)

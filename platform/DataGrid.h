@@ -201,6 +201,9 @@ private:
     std::vector<QPixmap> mPictures;       // per column heading
     std::vector<int> mValueWidths;        // per column: pixels the texts of the rows measured need
     std::shared_ptr<TextWidths> mTextWidths;   // of the grid's font
+    mutable std::shared_ptr<TextWidths> mHeadingWidths;   // of the heading's font
+    mutable std::shared_ptr<TextWidths> mBoldWidths;      // of the footer's bold type
+    mutable QFont mBoldFor;                               // the grid's font the bold type is of
     RowStyleFunc mRowStyle;
     int mPos = -1;              // -1 BOF, rowCount() EOF
     bool mSettingPos = false;
