@@ -300,8 +300,8 @@ private:
 
 // ---------------------------------------------------------------------------------------------------
 // Cells drawn as the style draws them, with the text laid out once: a cell whose text was shown before
-// (the same rows after a refresh, a repaint, scrolling back) is drawn from the layout kept. Cells the
-// style lays out in other ways (a text that does not fit and is cut short, another font, the focus frame,
+// (the same rows after a refresh, a repaint, scrolling back) is drawn from the layout kept (one per text and
+// font). Cells the style lays out in other ways (a text that does not fit and is cut short, the focus frame,
 // a picture, several lines) go through the style as they are.
 //
 // A cell drawn a second time over a known plain colour (the row's own, the highlight, the list's base) is
@@ -374,7 +374,7 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QWidget* widget = opt.widget;
-        if (!widget || !plain(opt) || opt.font != widget->font()) {
+        if (!widget || !plain(opt)) {
             QStyledItemDelegate::paint(p, option, index);
             return;
         }

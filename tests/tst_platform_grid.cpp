@@ -839,8 +839,8 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
 // the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
-// layouts, and a third time from the kept pictures of the cells (after the current row moves and a row
-// changes colour too).
+// layouts, and a third time from the kept pictures of the cells (after the current row moves, onto the
+// struck-through row too, and after rows change colour).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -894,6 +894,8 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     compare("unfocused");
     g.setBookmark(9);
     compare("another row current");
+    g.setBookmark(2);
+    compare("the struck-through row current");
     yellowRows = 2;
     g.view()->viewport()->update();
     compare("other rows yellow");
