@@ -235,7 +235,11 @@ void ListWindow::showEvent(QShowEvent* e)
 void ListWindow::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
-    if (e->isAccepted()) mLoaded = false;
+    if (!e->isAccepted()) return;
+    mLoaded = false;
+    // The rows go with the window (a list of every order holds hundreds of megabytes); opening it again
+    // reads them afresh in any case.
+    bindRecordSet(nullptr);
 }
 
 void ListWindow::attachToMdiArea()

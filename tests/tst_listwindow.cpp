@@ -298,6 +298,9 @@ void tst_ListWindow::closesWhenAnotherChildBecomesActive()
     area.setActiveSubWindow(sb);
     QTRY_VERIFY(!a.isVisible());
     QVERIFY(!a.isLoaded());
+    QVERIFY(!a.curRecordSet);   // a closed list gives its rows back
+    QVERIFY(!a.rsClone);
+    QCOMPARE(a.dbgMain->rowCount(), 0);
     QVERIFY(keep.isVisible());   // stays open
     QVERIFY(b.isVisible());
 
@@ -311,6 +314,7 @@ void tst_ListWindow::closesWhenAnotherChildBecomesActive()
     area.setActiveSubWindow(sa);
     QCOMPARE(a.loads, 2);
     QVERIFY(a.isLoaded());
+    QCOMPARE(a.dbgMain->rowCount(), 2);
     for (QMdiSubWindow* s : {sk, sa, sb}) s->setWidget(nullptr);
 }
 
