@@ -109,12 +109,7 @@ void ListWindow::Form_Load()
     SetMyDBGrid();
     SetQueryParts();
     if (!mLoadsAlways && GetSysValue(QStringLiteral("AutoDataRefresh")) != QLatin1String("1")) return;
-    curFullSQL = fullSQL();
-    const BusyCursor busy;
-    RecordSetPtr rs = OpenRecordset(curFullSQL);
-    if (!rs) return;
-    bindRecordSet(rs);
-    ShowTotal();
+    readRows();
 }
 
 void ListWindow::Form_Activate() { SetToolBar(objectName()); }
@@ -126,17 +121,23 @@ void ListWindow::bindRecordSet(RecordSetPtr rs)
     mModel->setRecordSet(rs);   // binding makes the first row current
 }
 
+bool ListWindow::readRows()
+{
+    curFullSQL = fullSQL();
+    const BusyCursor busy;
+    RecordSetPtr rs = OpenRecordset(curFullSQL);
+    if (!rs) return false;
+    bindRecordSet(rs);
+    ShowTotal();
+    return true;
+}
+
 void ListWindow::DataRefresh()
 {
     curBookmark = dbgMain->Bookmark();
     // Let go of the previous result before the new one is read, so two large lists never coexist.
     bindRecordSet(nullptr);
-    curFullSQL = fullSQL();
-    const BusyCursor busy;
-    RecordSetPtr rs = OpenRecordset(curFullSQL);
-    if (!rs) return;   // the grid stays empty and the footer as it was
-    bindRecordSet(rs);
-    ShowTotal();
+    if (!readRows()) return;   // the grid stays empty and the footer as it was
     if (curBookmark >= 0) dbgMain->setBookmark(curBookmark);   // a row that no longer exists is ignored
 }
 

@@ -169,6 +169,9 @@ protected:
 
 private:
     void bindRecordSet(RecordSetPtr rs);
+    // Reads the rows of the full query with the wait cursor, binds them and shows the footer; false when the
+    // query failed.
+    bool readRows();
     void printGrid(bool preview);
     void attachToMdiArea();
     void onSubWindowActivated(QMdiSubWindow* w);
