@@ -271,7 +271,7 @@ void RecordColumn::toVariantKind()
     mInts.clear();
     mDoubles.clear();
     mTextSlices.clear();
-    mAboveIsText = false;
+    mAbove = kNoText;
     mChars.clear();
     mBytes.clear();
     mVars.swap(vars);
@@ -283,7 +283,7 @@ void RecordColumn::pushNullSlow()
     switch (mKind) {
     case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.push_back(0); break;
     case Kind::Double: mDoubles.push_back(0.0); break;
-    case Kind::Text: mTextSlices.push_back(0); mAboveIsText = false; break;
+    case Kind::Text: mTextSlices.push_back(0); mAbove = kNoText; break;
     case Kind::Variant: mVars.emplace_back(); break;
     case Kind::Empty: break;
     }

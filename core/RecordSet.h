@@ -43,14 +43,14 @@ public:
     ChunkedVector() = default;
     ChunkedVector(const ChunkedVector& o)
     {
-        for (size_t i = 0; i < o.mSize; ++i) push_back(o[i]);
+        for (size_t i = 0, n = o.size(); i < n; ++i) push_back(o[i]);
     }
     ChunkedVector(ChunkedVector&& o) noexcept { take(o); }
     ChunkedVector& operator=(const ChunkedVector& o)
     {
         if (this != &o) {
             clear();
-            for (size_t i = 0; i < o.mSize; ++i) push_back(o[i]);
+            for (size_t i = 0, n = o.size(); i < n; ++i) push_back(o[i]);
         }
         return *this;
     }
@@ -64,18 +64,17 @@ public:
     }
     ~ChunkedVector() { clear(); }
 
-    size_t size() const { return mSize; }
+    size_t size() const { return mChunks.empty() ? 0 : ((mChunks.size() - 1) << Shift) + size_t(mCur - mChunks.back()); }
     const T& operator[](size_t i) const { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     T& operator[](size_t i) { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     void push_back(const T& v)
     {
         if (Q_UNLIKELY(mCur == mEnd)) grow();
         *mCur++ = v;
-        ++mSize;
     }
     void resize(size_t n, const T& v = T())
     {
-        while (mSize < n) push_back(v);
+        for (size_t i = size(); i < n; ++i) push_back(v);
     }
     void assign(size_t n, const T& v) { clear(); resize(n, v); }
     void clear()
@@ -83,13 +82,12 @@ public:
         for (size_t i = 0; i < mChunks.size(); ++i) release(mChunks[i], capacityOf(i));
         decltype(mChunks)().swap(mChunks);
         mCur = mEnd = nullptr;
-        mSize = 0;
         mFirstCapacity = 0;
     }
     // A single chunk gives back what it does not use.
     void squeeze()
     {
-        if (mChunks.size() == 1 && mSize < mFirstCapacity) resizeFirst(mSize);
+        if (mChunks.size() == 1 && size() < mFirstCapacity) resizeFirst(size());
         mChunks.shrink_to_fit();
     }
     size_t memoryBytes() const
@@ -105,7 +103,6 @@ private:
         mChunks.swap(o.mChunks);
         mCur = std::exchange(o.mCur, nullptr);
         mEnd = std::exchange(o.mEnd, nullptr);
-        mSize = std::exchange(o.mSize, 0);
         mFirstCapacity = std::exchange(o.mFirstCapacity, 0);
     }
     size_t capacityOf(size_t chunk) const { return chunk == 0 ? mFirstCapacity : Chunk; }
@@ -114,14 +111,16 @@ private:
     {
         if (p) RecordStorage::release(p, n * sizeof(T));
     }
+    // Only while the first chunk is the last one.
     void resizeFirst(size_t n)
     {
+        const size_t used = size_t(mCur - mChunks[0]);
         T* p = n ? allocate(n) : nullptr;
-        if (mSize) std::memcpy(p, mChunks[0], mSize * sizeof(T));
+        if (used) std::memcpy(p, mChunks[0], used * sizeof(T));
         release(mChunks[0], mFirstCapacity);
         mChunks[0] = p;
         mFirstCapacity = n;
-        mCur = p + mSize;
+        mCur = p + used;
         mEnd = p + n;
     }
     void grow()
@@ -139,16 +138,75 @@ private:
         }
     }
 
-    std::vector<T*> mChunks;
-    T* mCur = nullptr;
+    T* mCur = nullptr;   // the cursor first: appending touches nothing else
     T* mEnd = nullptr;
-    size_t mSize = 0;
     size_t mFirstCapacity = 0;
+    std::vector<T*> mChunks;
 };
 
+// Copies n bytes (a cell's text, mostly a few dozen) without a library call, never reading or writing past either
+// end.
+inline void copyShort(void* to, const void* from, size_t n)
+{
+    char* d = static_cast<char*>(to);
+    const char* s = static_cast<const char*>(from);
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        struct B16 { char b[16]; } a, b;
+        std::memcpy(&a, s, 16);
+        std::memcpy(&b, s + n - 16, 16);
+        std::memcpy(d, &a, 16);
+        std::memcpy(d + n - 16, &b, 16);
+    } else if (n >= 8) {
+        quint64 a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+// Whether n bytes at a and b are equal, without a library call for the short texts of most cells.
+inline bool equalShort(const void* a, const void* b, size_t n)
+{
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    if (n >= 8) {
+        quint64 a0, a1, b0, b1;
+        std::memcpy(&a0, x, 8);
+        std::memcpy(&a1, x + n - 8, 8);
+        std::memcpy(&b0, y, 8);
+        std::memcpy(&b1, y + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        quint32 a0, a1, b0, b1;
+        std::memcpy(&a0, x, 4);
+        std::memcpy(&a1, x + n - 4, 4);
+        std::memcpy(&b0, y, 4);
+        std::memcpy(&b1, y + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // The characters of a text column: blocks of 32768 code units (UTF-16, or the bytes of UTF-8); a text never
-// straddles two blocks. Only the first block grows (a small result stays small); appending is a copy into the
-// current block.
+// straddles two blocks. Only the first block grows (a small result stays small); appending is a copy through a
+// cursor into the last block.
 template <typename Unit>
 class TextPool {
 public:
@@ -157,7 +215,7 @@ public:
 
     TextPool() = default;
     TextPool(const TextPool& o) { copyFrom(o); }
-    TextPool(TextPool&& o) noexcept : mBlocks(std::move(o.mBlocks)) { o.mBlocks.clear(); }
+    TextPool(TextPool&& o) noexcept { take(o); }
     TextPool& operator=(const TextPool& o)
     {
         if (this != &o) {
@@ -170,7 +228,7 @@ public:
     {
         if (this != &o) {
             clear();
-            mBlocks.swap(o.mBlocks);
+            take(o);
         }
         return *this;
     }
@@ -179,13 +237,12 @@ public:
     // Stores the text and gives its position; false when it is longer than a block or the pool is full.
     bool append(const Unit* s, int len, quint32* pos)
     {
-        if (Q_UNLIKELY(mBlocks.empty() || mBlocks.back().cap - mBlocks.back().size < quint32(len))) {
+        if (Q_UNLIKELY(mEnd - mCur < len)) {
             if (quint32(len) > BlockChars || !makeRoom(quint32(len))) return false;
         }
-        Block& b = mBlocks.back();
-        *pos = quint32((mBlocks.size() - 1) << Shift) + b.size;
-        std::memcpy(b.data + b.size, s, size_t(len) * sizeof(Unit));
-        b.size += quint32(len);
+        *pos = mBase + quint32(mCur - mData);
+        copyShort(mCur, s, size_t(len) * sizeof(Unit));
+        mCur += len;
         return true;
     }
     const Unit* at(quint32 pos) const { return mBlocks[pos >> Shift].data + (pos & (BlockChars - 1)); }
@@ -193,10 +250,12 @@ public:
     {
         for (const Block& b : mBlocks) release(b.data, b.cap);
         decltype(mBlocks)().swap(mBlocks);
+        mCur = mEnd = mData = nullptr;
+        mBase = 0;
     }
     void squeeze()
     {
-        if (mBlocks.size() == 1 && mBlocks[0].size < mBlocks[0].cap) resizeFirst(mBlocks[0].size);
+        if (mBlocks.size() == 1 && sizeOf(0) < mBlocks[0].cap) resizeFirst(sizeOf(0));
         mBlocks.shrink_to_fit();
     }
     size_t memoryBytes() const
@@ -209,7 +268,7 @@ public:
 private:
     struct Block {
         Unit* data = nullptr;
-        quint32 size = 0;
+        quint32 size = 0;   // units used, kept once the block is no longer the last
         quint32 cap = 0;
     };
     static Unit* allocate(quint32 n) { return n ? static_cast<Unit*>(RecordStorage::allocate(size_t(n) * sizeof(Unit))) : nullptr; }
@@ -217,25 +276,41 @@ private:
     {
         if (p) RecordStorage::release(p, size_t(n) * sizeof(Unit));
     }
+    // The units used in block i (the last one is filled through the cursor).
+    quint32 sizeOf(size_t i) const { return i + 1 == mBlocks.size() ? quint32(mCur - mData) : mBlocks[i].size; }
+    void take(TextPool& o)
+    {
+        mBlocks.swap(o.mBlocks);
+        mCur = std::exchange(o.mCur, nullptr);
+        mEnd = std::exchange(o.mEnd, nullptr);
+        mData = std::exchange(o.mData, nullptr);
+        mBase = std::exchange(o.mBase, 0);
+    }
+    // Only while the first block is the last one.
     void resizeFirst(quint32 n)
     {
         Block& b = mBlocks[0];
+        const quint32 used = sizeOf(0);
         Unit* p = allocate(n);
-        if (b.size) std::memcpy(p, b.data, size_t(b.size) * sizeof(Unit));
+        if (used) std::memcpy(p, b.data, size_t(used) * sizeof(Unit));
         release(b.data, b.cap);
         b.data = p;
         b.cap = n;
+        mData = p;
+        mCur = p + used;
+        mEnd = p + n;
     }
-    // Room for len more units: the first block grown, or a new full block.
+    // Room for len more units: the first block grown, or a new full block (what the last one leaves is unused).
     bool makeRoom(quint32 len)
     {
-        if (mBlocks.size() == 1 && mBlocks[0].cap < BlockChars && mBlocks[0].size + len <= BlockChars) {
+        if (mBlocks.size() == 1 && mBlocks[0].cap < BlockChars && sizeOf(0) + len <= BlockChars) {
             quint32 n = std::max<quint32>(64, mBlocks[0].cap);
-            while (n < mBlocks[0].size + len) n *= 2;
+            while (n < sizeOf(0) + len) n *= 2;
             resizeFirst(std::min(n, BlockChars));
             return true;
         }
         if (mBlocks.size() >= (size_t(1) << (32 - Shift))) return false;
+        if (!mBlocks.empty()) mBlocks.back().size = sizeOf(mBlocks.size() - 1);
         Block b;
         b.cap = BlockChars;
         if (mBlocks.empty()) {
@@ -244,21 +319,36 @@ private:
         }
         b.data = allocate(b.cap);
         mBlocks.push_back(b);
+        mData = mCur = b.data;
+        mEnd = b.data + b.cap;
+        mBase = quint32((mBlocks.size() - 1) << Shift);
         return true;
     }
     void copyFrom(const TextPool& o)
     {
         mBlocks.reserve(o.mBlocks.size());
-        for (const Block& c : o.mBlocks) {
+        for (size_t i = 0; i < o.mBlocks.size(); ++i) {
             Block b;
-            b.cap = c.cap;
-            b.size = c.size;
-            b.data = allocate(c.cap);
-            if (c.size) std::memcpy(b.data, c.data, size_t(c.size) * sizeof(Unit));
+            b.cap = o.mBlocks[i].cap;
+            b.size = o.mBlocks[i].size;
+            b.data = allocate(b.cap);
+            const quint32 used = o.sizeOf(i);
+            if (i + 1 == o.mBlocks.size()) b.size = used;
+            if (used) std::memcpy(b.data, o.mBlocks[i].data, size_t(used) * sizeof(Unit));
             mBlocks.push_back(b);
         }
+        if (mBlocks.empty()) return;
+        mData = mBlocks.back().data;
+        mCur = mData + mBlocks.back().size;
+        mEnd = mData + mBlocks.back().cap;
+        mBase = quint32((mBlocks.size() - 1) << Shift);
     }
 
+    // The last block, filled through a cursor.
+    Unit* mCur = nullptr;
+    Unit* mEnd = nullptr;
+    Unit* mData = nullptr;
+    quint32 mBase = 0;        // the position of the last block's first unit
     std::vector<Block> mBlocks;
 };
 
@@ -282,7 +372,7 @@ bool ParseIsoTime(const char* s, int len, int* msecs);
 
 // One column of a result. The first non-null value fixes the storage kind; integers widen to doubles,
 // any other mix falls back to QVariant storage.
-class RecordColumn {
+class alignas(64) RecordColumn {
 public:
     enum class Kind { Empty, Int, Double, Text, Date, DateTime, Variant };
     explicit RecordColumn(const QString& name = QString()) : mName(name) {}
@@ -295,7 +385,7 @@ public:
     {
         if (Q_LIKELY(mKind == Kind::Text)) {   // the common case of a null: a remark left empty
             mTextSlices.push_back(0);
-            mAboveIsText = false;
+            mAbove = kNoText;
             addNullRow();
             return;
         }
@@ -329,7 +419,7 @@ public:
     void pushDateTime(const QDate& date, const QTime& time);
     void push(const QVariant& v);         // any of the above by the variant's type
     // Text in UTF-8 (the engines' own buffers), kept as it is and decoded when the cell is asked for.
-    void pushUtf8(const char* s, int len)
+    Q_ALWAYS_INLINE void pushUtf8(const char* s, int len)
     {
         if (Q_LIKELY(mKind == Kind::Text && mTextForm == TextForm::Utf8) && appendUnits(mBytes, s, len)) {
             ++mSize;
@@ -421,52 +511,53 @@ private:
     bool appendUtf8(const char* s, int len);
     // Stores a text of the Text kind (the row's count is left to the caller); false when the pool refuses it.
     template <typename Unit>
-    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
+    Q_ALWAYS_INLINE bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
     {
         // A column whose texts have differed from the row above many times running (names, addresses) stops
         // being compared.
-        if (mShareMisses < kShareGiveUp && mAboveIsText) {
+        if (mShareMisses < kShareGiveUp) {
             if (sliceLen(mAbove) == quint32(len) &&
-                (len == 0 || std::memcmp(pool.at(slicePos(mAbove)), s, size_t(len) * sizeof(Unit)) == 0)) {
+                (len == 0 || equalShort(pool.at(slicePos(mAbove)), s, size_t(len) * sizeof(Unit)))) {
                 mShareMisses = 0;
                 mTextSlices.push_back(mAbove);
                 return true;
             }
-            ++mShareMisses;
+            if (mAbove != kNoText) ++mShareMisses;
         }
         quint32 pos = 0;
         if (len > 0 && !pool.append(s, len, &pos)) return false;
         mAbove = sliceOf(pos, quint32(len));
-        mAboveIsText = true;
         mTextSlices.push_back(mAbove);
         return true;
     }
     QString textOf(size_t row) const;
     QVariant storedAt(int row) const;
 
-    QString mName;
+    // What appending a row touches comes first, so that a column's appends stay within two cache lines.
     Kind mKind = Kind::Empty;
+    enum class TextForm : quint8 { Undecided, Utf16, Utf8 };
+    TextForm mTextForm = TextForm::Undecided;
+    bool mTotalKnown = true;
+    int mShareMisses = 0;             // texts in a row that differed from the one above
     size_t mSize = 0;                 // rows
-    std::vector<quint64> mNullBits;   // a bit per row up to the last null one; rows past its end are not null
-    ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
-    ChunkedVector<double> mDoubles;   // Double
+    // The slice of the last row, or kNoText (a length no text has) when it holds none.
+    static constexpr quint64 kNoText = ~quint64(0);
+    quint64 mAbove = kNoText;
+    qint64 mTotal = 0;                // raw Currency sum of the Int or Double values
     // Text: every value is a slice of a character pool (equal consecutive texts share a slice, until sharing
     // has failed kShareGiveUp times running). Texts read from an engine in UTF-8 are kept so and decoded when
     // a cell is asked for (most of a large result is never shown); others are kept in UTF-16.
     ChunkedVector<quint64> mTextSlices;   // position in the pool | length in its code units << 32
-    TextPool<char16_t> mChars;
+    ChunkedVector<qint64> mInts;      // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     TextPool<char> mBytes;
-    enum class TextForm : quint8 { Undecided, Utf16, Utf8 };
-    TextForm mTextForm = TextForm::Undecided;
-    static constexpr int kShareGiveUp = 64;
-    int mShareMisses = 0;             // texts in a row that differed from the one above
-    quint64 mAbove = 0;               // the slice of the last row, when it holds a text
-    bool mAboveIsText = false;
+    ChunkedVector<double> mDoubles;   // Double
+    std::vector<quint64> mNullBits;   // a bit per row up to the last null one; rows past its end are not null
+    TextPool<char16_t> mChars;
+    QString mName;
     std::vector<QVariant> mVars;      // Variant
+    static constexpr int kShareGiveUp = 64;
     // Integers whose amount stays the same once the column widens to doubles.
     static constexpr qint64 kExactInt = qint64(1) << 40;
-    qint64 mTotal = 0;                // raw Currency sum of the Int or Double values
-    bool mTotalKnown = true;
 };
 
 // The rows shared by a record set and its clones.

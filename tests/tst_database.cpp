@@ -681,6 +681,11 @@ void tst_database::columnStorage()
     text.set(2, QStringLiteral("改"));
     QCOMPARE(copy.at(2).toString(), QStringLiteral("第2行-第2行-第2行-"));
     QCOMPARE(copy.at(n - 2).toString(), QStringLiteral("第%1行-").arg(n - 2));
+    copy.pushText(QStringLiteral("后来的"));   // the copy goes on filling its own last block
+    text.pushText(QStringLiteral("原来的"));
+    QCOMPARE(copy.textAt(n), QStringLiteral("后来的"));
+    QCOMPARE(text.textAt(n), QStringLiteral("原来的"));
+    QCOMPARE(copy.textAt(n - 1), text.textAt(n - 1));
     RecordColumn small("S");
     small.pushUtf8("ab", 2);
     small.squeeze();
@@ -706,6 +711,24 @@ void tst_database::columnStorage()
             QCOMPARE(moments.textAt(k), QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             ++k;
         }
+
+    // Neighbours of every short length that differ in a single byte, at any place, are never shared; equal
+    // ones are, and each reads back whole.
+    RecordColumn bytes("B");
+    std::vector<QByteArray> written;
+    for (int len = 1; len <= 40; ++len) {
+        QByteArray t(len, 'a');
+        for (int i = 0; i < len; ++i) t[i] = char('a' + (i * 7 + len) % 26);
+        for (int at = 0; at < len; ++at) {
+            written.push_back(t);
+            written.push_back(t);
+            QByteArray other = t;
+            other[at] = char(other[at] ^ 0x20);
+            written.push_back(other);
+        }
+    }
+    for (const QByteArray& t : written) bytes.pushUtf8(t.constData(), int(t.size()));
+    for (size_t r = 0; r < written.size(); ++r) QCOMPARE(bytes.textAt(int(r)), QString::fromLatin1(written[r]));
 
     // Nulls of every kind around the 64-row words of the flags, rows written null and back, and a null after
     // a long run of values; a text after a null is never shared with the null.

@@ -246,10 +246,11 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
         ~Lock() { sqlite3_mutex_leave(mutex); }
         sqlite3_mutex* mutex;
     } lock(sqlite3_db_mutex(mDb));
+    RecordColumn* const cols = table->columns.data();
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            RecordColumn& col = table->columns[size_t(i)];
+            RecordColumn& col = cols[i];
             sqlite3_value* v = sqlite3_column_value(s.st, i);
             const int type = sqlite3_value_type(v);
             if (type == SQLITE_NULL) {
