@@ -67,7 +67,7 @@ public:
     size_t size() const { return mChunks.empty() ? 0 : ((mChunks.size() - 1) << Shift) + size_t(mCur - mChunks.back()); }
     const T& operator[](size_t i) const { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     T& operator[](size_t i) { return mChunks[i >> Shift][i & (Chunk - 1)]; }
-    void push_back(const T& v)
+    Q_ALWAYS_INLINE void push_back(const T& v)
     {
         if (Q_UNLIKELY(mCur == mEnd)) grow();
         *mCur++ = v;
@@ -123,7 +123,7 @@ private:
         mCur = p + used;
         mEnd = p + n;
     }
-    void grow()
+    Q_NEVER_INLINE void grow()
     {
         if (mChunks.empty()) {
             mChunks.push_back(nullptr);
@@ -235,7 +235,7 @@ public:
     ~TextPool() { clear(); }
 
     // Stores the text and gives its position; false when it is longer than a block or the pool is full.
-    bool append(const Unit* s, int len, quint32* pos)
+    Q_ALWAYS_INLINE bool append(const Unit* s, int len, quint32* pos)
     {
         if (Q_UNLIKELY(mEnd - mCur < len)) {
             if (quint32(len) > BlockChars || !makeRoom(quint32(len))) return false;
@@ -301,7 +301,7 @@ private:
         mEnd = p + n;
     }
     // Room for len more units: the first block grown, or a new full block (what the last one leaves is unused).
-    bool makeRoom(quint32 len)
+    Q_NEVER_INLINE bool makeRoom(quint32 len)
     {
         if (mBlocks.size() == 1 && mBlocks[0].cap < BlockChars && sizeOf(0) + len <= BlockChars) {
             quint32 n = std::max<quint32>(64, mBlocks[0].cap);
