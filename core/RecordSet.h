@@ -144,33 +144,39 @@ private:
     std::vector<T*> mChunks;
 };
 
+// The first and the last sizeof(W) bytes of n (sizeof(W) <= n <= 2 * sizeof(W)): together they cover all n.
+template <typename W>
+inline void copyEnds(char* d, const char* s, size_t n)
+{
+    W head, tail;
+    std::memcpy(&head, s, sizeof(W));
+    std::memcpy(&tail, s + n - sizeof(W), sizeof(W));
+    std::memcpy(d, &head, sizeof(W));
+    std::memcpy(d + n - sizeof(W), &tail, sizeof(W));
+}
+template <typename W>
+inline bool equalEnds(const char* x, const char* y, size_t n)
+{
+    W x0, x1, y0, y1;
+    std::memcpy(&x0, x, sizeof(W));
+    std::memcpy(&x1, x + n - sizeof(W), sizeof(W));
+    std::memcpy(&y0, y, sizeof(W));
+    std::memcpy(&y1, y + n - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Copies n bytes (a cell's text, mostly a few dozen) without a library call, never reading or writing past either
 // end.
 inline void copyShort(void* to, const void* from, size_t n)
 {
     char* d = static_cast<char*>(to);
     const char* s = static_cast<const char*>(from);
-    if (n > 32) {
-        std::memcpy(d, s, n);
-    } else if (n >= 16) {
-        struct B16 { char b[16]; } a, b;
-        std::memcpy(&a, s, 16);
-        std::memcpy(&b, s + n - 16, 16);
-        std::memcpy(d, &a, 16);
-        std::memcpy(d + n - 16, &b, 16);
-    } else if (n >= 8) {
-        quint64 a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        quint32 a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n > 0) {
+    struct B16 { char b[16]; };
+    if (n > 32) std::memcpy(d, s, n);
+    else if (n >= 16) copyEnds<B16>(d, s, n);
+    else if (n >= 8) copyEnds<quint64>(d, s, n);
+    else if (n >= 4) copyEnds<quint32>(d, s, n);
+    else if (n > 0) {
         d[0] = s[0];
         d[n / 2] = s[n / 2];
         d[n - 1] = s[n - 1];
@@ -183,22 +189,8 @@ inline bool equalShort(const void* a, const void* b, size_t n)
     const char* x = static_cast<const char*>(a);
     const char* y = static_cast<const char*>(b);
     if (n > 16) return std::memcmp(x, y, n) == 0;
-    if (n >= 8) {
-        quint64 a0, a1, b0, b1;
-        std::memcpy(&a0, x, 8);
-        std::memcpy(&a1, x + n - 8, 8);
-        std::memcpy(&b0, y, 8);
-        std::memcpy(&b1, y + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4) {
-        quint32 a0, a1, b0, b1;
-        std::memcpy(&a0, x, 4);
-        std::memcpy(&a1, x + n - 4, 4);
-        std::memcpy(&b0, y, 4);
-        std::memcpy(&b1, y + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (n >= 8) return equalEnds<quint64>(x, y, n);
+    if (n >= 4) return equalEnds<quint32>(x, y, n);
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return false;
     return true;
