@@ -39,6 +39,12 @@ int TextWidths::widest(const std::vector<QString>& texts)
 {
     mLaidOut = 0;
     int best = 0;
-    for (const QString& t : texts) best = std::max(best, width(t));
+    const QString* above = nullptr;
+    for (const QString& t : texts) {
+        // Neighbours are often equal (a status, a delivery man, a day): the text above was measured already.
+        if (above && t == *above) continue;
+        best = std::max(best, width(t));
+        above = &t;
+    }
     return best;
 }

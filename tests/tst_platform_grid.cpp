@@ -787,6 +787,11 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
             texts.push_back(t);
         }
         if (round % 3 == 0) texts.push_back(texts.front());   // repeated texts
+        if (round % 3 == 1) {                                   // runs of equal neighbours
+            std::vector<QString> runs;
+            for (const QString& t : texts) runs.insert(runs.end(), 1 + next(3), t);
+            texts.swap(runs);
+        }
         QCOMPARE(widths.widest(texts), brute(texts));
     }
     // Shorter and wider: a few Chinese characters against many narrow ones, either way round.
