@@ -26,6 +26,43 @@ QDateTime fromWallClockMs(qint64 v)
     return QDateTime(QDate::fromJulianDay(v / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MsPerDay)));
 }
 
+}  // namespace
+
+// A double as QString::number(d, 'g', 15) writes it. An amount (at most four decimals, below 10^11) has at most
+// 15 significant digits, so that text is its decimal digits with the trailing zeros of the fraction dropped: they
+// are written straight from the integer, without the general formatting.
+QString DoubleText(double d)
+{
+    if (d != 0 && std::fabs(d) < 1e11) {
+        const qint64 raw = RecordColumn::amountOf(d).raw();
+        if (double(raw) / double(Currency::Scale) == d) {   // d is the double nearest that decimal
+            char16_t text[24];
+            int n = 0;
+            quint64 v = quint64(raw < 0 ? -raw : raw);
+            quint64 whole = v / quint64(Currency::Scale), fraction = v % quint64(Currency::Scale);
+            char16_t digits[20];
+            int k = 0;
+            do {
+                digits[k++] = char16_t(u'0' + whole % 10);
+                whole /= 10;
+            } while (whole);
+            if (raw < 0) text[n++] = u'-';
+            while (k) text[n++] = digits[--k];
+            if (fraction) {
+                text[n++] = u'.';
+                for (quint64 unit = quint64(Currency::Scale) / 10; fraction; unit /= 10) {
+                    text[n++] = char16_t(u'0' + fraction / unit);
+                    fraction %= unit;
+                }
+            }
+            return QString(reinterpret_cast<const QChar*>(text), n);
+        }
+    }
+    return QString::number(d, 'g', 15);
+}
+
+namespace {
+
 // "yyyy-MM-dd" of a Julian day, and " HH:mm:ss" after it when msecs of the day are given: the texts QDate and
 // QDateTime give for these formats, without parsing a format for every cell shown.
 QString isoDateText(qint64 julianDay, int msecs = -1)
@@ -75,7 +112,7 @@ QString variantText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid()) return QString();
     switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double: case QMetaType::Float: return DoubleText(v.toDouble());
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default: break;
@@ -532,7 +569,7 @@ QString RecordColumn::textAt(int row) const
     const size_t r = size_t(row);
     switch (mKind) {
     case Kind::Int: return QString::number(mInts[r]);
-    case Kind::Double: return QString::number(mDoubles[r], 'g', 15);
+    case Kind::Double: return DoubleText(mDoubles[r]);
     case Kind::Text: return textOf(r);
     case Kind::Date: return isoDateText(mInts[r]);
     case Kind::DateTime: {

@@ -362,6 +362,9 @@ bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache =
 // "HH:mm:ss[.fff...]" at the start of s as milliseconds of the day; false when it is not such a time.
 bool ParseIsoTime(const char* s, int len, int* msecs);
 
+// A double as QString::number(d, 'g', 15) writes it (the text a result shows for it).
+QString DoubleText(double d);
+
 // One column of a result. The first non-null value fixes the storage kind; integers widen to doubles,
 // any other mix falls back to QVariant storage.
 class alignas(64) RecordColumn {

@@ -102,6 +102,7 @@ private slots:
     void baseTable_data();
     void baseTable();
     void columnStorage();
+    void doubleTexts();
     void isoMoments_data();
     void isoMoments();
     void utf8Texts_data();
@@ -750,6 +751,24 @@ void tst_database::columnStorage()
         QCOMPARE(remarks.isNull(i), remarkNull);
         QCOMPARE(remarks.at(i), remarkNull ? QVariant() : QVariant(QStringLiteral("")));
     }
+}
+
+// A double column shows what QString::number(d, 'g', 15) writes, for amounts and for any other double.
+void tst_database::doubleTexts()
+{
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 37.5, 0.1, 0.1 + 0.2, -0.0001, 0.0001, 0.00005, 1e-5,
+                                  99999999999.9999, -99999999999.9999, 1e11, 1e11 - 0.0001, 123456789012.5,
+                                  4503599627.3705, 1e15, 1e16, 12345.678901, std::nan(""),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 raw = qint64(rng() % 2000000000000000ull) - 1000000000000000;   // up to 10^11 in amounts
+        const qint64 scaled[] = {raw, raw / 10 * 10, raw / 10000 * 10000, raw % 100000};
+        values.push_back(double(scaled[i % 4]) / 10000.0);
+        values.push_back(std::ldexp(double(rng() >> 11) / double(1ull << 53) - 0.5, int(rng() % 80) - 30));
+    }
+    for (double d : values) QCOMPARE(DoubleText(d), QString::number(d, 'g', 15));
 }
 
 void tst_database::utf8Texts_data()
