@@ -168,13 +168,25 @@ Currency Currency::rounded(int decimals) const
 
 QString Currency::toString() const
 {
-    QString s = toFixed(4);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    // Written from the end straight from the digits (a list shows thousands of amounts): the fraction without
+    // its trailing zeros, the point when there is a fraction, the whole part, the sign.
+    char16_t text[32];
+    int n = 32;
+    const uint64_t v = mRaw < 0 ? 0 - uint64_t(mRaw) : uint64_t(mRaw);
+    uint64_t whole = v / Scale, fraction = v % Scale;
+    int decimals = 4;
+    while (decimals > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
     }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s;
+    for (int i = 0; i < decimals; ++i, fraction /= 10) text[--n] = char16_t(u'0' + fraction % 10);
+    if (decimals > 0) text[--n] = u'.';
+    do {
+        text[--n] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (mRaw < 0) text[--n] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + n), 32 - n);
 }
 
 QString Currency::toFixed(int decimals, bool groups) const

@@ -29,34 +29,13 @@ QDateTime fromWallClockMs(qint64 v)
 }  // namespace
 
 // A double as QString::number(d, 'g', 15) writes it. An amount (at most four decimals, below 10^11) has at most
-// 15 significant digits, so that text is its decimal digits with the trailing zeros of the fraction dropped: they
-// are written straight from the integer, without the general formatting.
+// 15 significant digits, so that text is its decimal digits without the trailing zeros of the fraction, as
+// Currency writes it without the general number formatting.
 QString DoubleText(double d)
 {
     if (d != 0 && std::fabs(d) < 1e11) {
-        const qint64 raw = RecordColumn::amountOf(d).raw();
-        if (double(raw) / double(Currency::Scale) == d) {   // d is the double nearest that decimal
-            char16_t text[24];
-            int n = 0;
-            quint64 v = quint64(raw < 0 ? -raw : raw);
-            quint64 whole = v / quint64(Currency::Scale), fraction = v % quint64(Currency::Scale);
-            char16_t digits[20];
-            int k = 0;
-            do {
-                digits[k++] = char16_t(u'0' + whole % 10);
-                whole /= 10;
-            } while (whole);
-            if (raw < 0) text[n++] = u'-';
-            while (k) text[n++] = digits[--k];
-            if (fraction) {
-                text[n++] = u'.';
-                for (quint64 unit = quint64(Currency::Scale) / 10; fraction; unit /= 10) {
-                    text[n++] = char16_t(u'0' + fraction / unit);
-                    fraction %= unit;
-                }
-            }
-            return QString(reinterpret_cast<const QChar*>(text), n);
-        }
+        const Currency amount = RecordColumn::amountOf(d);
+        if (amount.toDouble() == d) return amount.toString();   // d is the double nearest that decimal
     }
     return QString::number(d, 'g', 15);
 }

@@ -322,11 +322,9 @@ private:
         for (size_t i = 0; i < o.mBlocks.size(); ++i) {
             Block b;
             b.cap = o.mBlocks[i].cap;
-            b.size = o.mBlocks[i].size;
+            b.size = o.sizeOf(i);
             b.data = allocate(b.cap);
-            const quint32 used = o.sizeOf(i);
-            if (i + 1 == o.mBlocks.size()) b.size = used;
-            if (used) std::memcpy(b.data, o.mBlocks[i].data, size_t(used) * sizeof(Unit));
+            if (b.size) std::memcpy(b.data, o.mBlocks[i].data, size_t(b.size) * sizeof(Unit));
             mBlocks.push_back(b);
         }
         if (mBlocks.empty()) return;
