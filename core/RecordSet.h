@@ -517,9 +517,12 @@ private:
             }
             if (mAbove != kNoText) ++mShareMisses;
         }
+        // The length's half of the slice is made before the copy: a spilled 32-bit length read back as
+        // 64 bits after it would stall the store forwarding on every text.
+        const quint64 lenBits = sliceOf(0, quint32(len));
         quint32 pos = 0;
         if (len > 0 && !pool.append(s, len, &pos)) return false;
-        mAbove = sliceOf(pos, quint32(len));
+        mAbove = lenBits | pos;
         mTextSlices.push_back(mAbove);
         return true;
     }
