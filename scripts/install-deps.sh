@@ -7,7 +7,7 @@ PKGS=(
   qt6-charts-dev qt6-serialport-dev libqt6sql6-odbc libqt6sql6-sqlite libqt6svg6
   libgl-dev libglx-dev libvulkan-dev libqt6opengl6-dev
   unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev
-  libsqlcipher-dev sqlcipher libsodium-dev
+  libsqlcipher-dev libssl-dev sqlcipher libsodium-dev
   postgresql-15 postgresql-common postgresql-client-15
   libbenchmark-dev
   qt6-translations-l10n fonts-noto-cjk poppler-utils xvfb xauth imagemagick
