@@ -5,7 +5,7 @@
 //  - a measurement that starts from nothing (opening a window) has its first run made in a freshly started
 //    process (the benchmark started again, running main up to that one measurement), once with the file's pages
 //    in the system's cache and once with them dropped, beside the bare loop's first run in a fresh process of its
-//    own; the others' first run is cold in this process (the file's pages dropped from the system's cache, the
+//    own (each the median of a few such processes, freshRuns); the others' first run is cold in this process (the file's pages dropped from the system's cache, the
 //    connection opened afresh); either stands beside the median of the warm runs;
 //  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
 //    sqlite3_step, every cell read with one engine call (sqlite3_column_value), as the program reads it (by
@@ -308,6 +308,14 @@ inline std::vector<Sql> readStatements(const QString& path)
     return statements;
 }
 
+// Freshly started processes measured for each first-run figure (BENCH_FRESH_RUNS, 3 unless set).
+inline int freshRuns()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BENCH_FRESH_RUNS", &ok);
+    return ok && n > 0 ? n : 3;
+}
+
 // A first run of m in a freshly started process: mode "cached" (the file's pages in the system's cache) or
 // "dropped"; the program's run, or with statementsFile the bare loop over those statements (m.bare when set).
 // Milliseconds, -1 when the process failed.
@@ -407,10 +415,22 @@ inline void add(const Measure& m)
             QTemporaryDir tmp;
             const QString file = tmp.filePath(QStringLiteral("statements"));
             const bool bare = (m.bare || (!lastWrote && !lastReads.empty())) && writeStatements(file, lastReads);
-            r.cold = freshRun(m, "dropped");
-            if (bare) r.coldBare = freshRun(m, "dropped", file);
-            r.cached = freshRun(m, "cached");
-            if (bare) r.cachedBare = freshRun(m, "cached", file);
+            // One process gives one figure, which swings with the machine: the median of a few, the program's
+            // and the bare loop's processes taking turns.
+            std::vector<double> cold, coldBare, cached, cachedBare;
+            auto keep = [](std::vector<double>& to, double ms) {
+                if (ms >= 0) to.push_back(ms);   // a process that failed has said so on its error output
+            };
+            for (int i = 0; i < freshRuns(); ++i) {
+                keep(cold, freshRun(m, "dropped"));
+                if (bare) keep(coldBare, freshRun(m, "dropped", file));
+                keep(cached, freshRun(m, "cached"));
+                if (bare) keep(cachedBare, freshRun(m, "cached", file));
+            }
+            r.cold = median(cold);
+            if (bare) r.coldBare = median(coldBare);
+            r.cached = median(cached);
+            if (bare) r.cachedBare = median(cachedBare);
             state.counters["cached ms"] = r.cached;
             if (r.cachedBare > 0) state.counters["cached ratio"] = ratio(r.cached, r.cachedBare);
         }
@@ -457,7 +477,8 @@ inline void printSummary()
     if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ",
                 "first run, file not cached    ", "warm (median)           ", "", "");
-    std::printf("(first run: in a freshly started process where the first columns are filled, else in this one)\n");
+    std::printf("(first run: the median of %d freshly started processes where the first columns are filled, else in "
+                "this one)\n", freshRuns());
     std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms",
                 "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "peak MB", "rows");
     for (const Result& r : gResults) {
