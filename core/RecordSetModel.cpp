@@ -53,7 +53,7 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
     if (!mRs || !index.isValid()) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return mRs->textAt(index.row(), index.column());
+        return cellText(index.row(), index.column());
     case Qt::EditRole:
         return mRs->valueAt(index.row(), index.column());
     case Qt::TextAlignmentRole: {
@@ -65,6 +65,8 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
 }
+
+QString RecordSetModel::cellText(int row, int column) const { return mRs ? mRs->textAt(row, column) : QString(); }
 
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

@@ -2,10 +2,11 @@
 // Read-only table model over a record set, for the data grid: one row per visible row of the set, one
 // column per field. Display texts come straight from the column storage (O(1) per cell).
 #include "RecordSet.h"
+#include "platform/CellTextSource.h"
 #include <QAbstractTableModel>
 #include <QHash>
 
-class RecordSetModel : public QAbstractTableModel {
+class RecordSetModel : public QAbstractTableModel, public CellTextSource {
     Q_OBJECT
 public:
     // Header role giving the field name of a column (the grid matches its columns on it). Same value as
@@ -31,6 +32,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The DisplayRole text.
+    QString cellText(int row, int column) const override;
 
 private:
     RecordSetPtr mRs;

@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "CellTextSource.h"
 #include "Fonts.h"
 #include "TextWidths.h"
 #include <QAbstractItemModel>
@@ -116,6 +117,7 @@ public:
         beginResetModel();
         if (mSource) disconnect(mSource, nullptr, this, nullptr);
         mSource = src;
+        mTextSource = dynamic_cast<const CellTextSource*>(src);
         if (src) {
             connect(src, &QObject::destroyed, this, [this] { setSource(nullptr); });
             connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -216,6 +218,7 @@ public:
     {
         const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
         if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
+        if (c.numberFormat.isEmpty() && mTextSource && mSource) return mTextSource->cellText(row, sourceColumn(col));
         return formatValue(sourceValue(row, col), c.numberFormat);
     }
 
@@ -293,6 +296,7 @@ public:
 private:
     DataGrid* mGrid;
     QPointer<QAbstractItemModel> mSource;
+    const CellTextSource* mTextSource = nullptr;   // the source itself, when it gives its texts directly
     std::vector<int> mMap;
     mutable int mCacheRow = -1;
     mutable DataGrid::RowStyle mCacheStyle;

@@ -4,6 +4,7 @@
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include "mDatabase.h"
+#include "platform/DataGrid.h"
 #include "platform/MsgBox.h"
 
 #include <QRegularExpression>
@@ -922,9 +923,35 @@ void tst_database::modelAndMemory()
     QCOMPARE(model.headerData(money, Qt::Horizontal).toString(), QStringLiteral("应收金额"));
     QCOMPARE(model.headerData(money, Qt::Horizontal, RecordSetModel::FieldNameRole).toString(),
              QStringLiteral("TotalMoney"));
+
+    // A grid takes the texts straight from the model, except where a column formats them itself.
+    DataGrid g;
+    g.addColumn("TotalMoney", "as it comes", 1000);
+    DataGrid::Column formatted;
+    formatted.field = "TotalMoney";
+    formatted.numberFormat = "#,##0.00";
+    g.addColumn(formatted);
+    DataGrid::Column ownText;
+    ownText.field = "CreateDate";
+    ownText.displayText = [](const QVariant& v) { return v.toDate().toString("M月d日"); };
+    g.addColumn(ownText);
+    g.addColumn("CreateDate", "day", 1000);
+    g.addColumn("Detail", "detail", 1000);
+    g.addColumn("NoSuchField", "none", 1000);
+    g.setModel(&model);
+    const QStringList row3 = {"0.375", "0.38", "1月4日", "2026-01-04", "备注3", ""};
+    const QStringList row5000 = {"625", "625.00", "7月20日", "2026-07-20", "", ""};
+    for (int c = 0; c < g.columnCount(); ++c) {
+        QCOMPARE(g.text(3, c), row3[c]);
+        QCOMPARE(g.text(5000, c), row5000[c]);
+    }
+    QCOMPARE(g.text(rows, 0), QString());   // past the last row
+
     rs->setFilter("FinishFlag", QStringLiteral("1"));
     model.refresh();
     QCOMPARE(model.rowCount(), rows / 2);
+    QCOMPARE(g.rowCount(), rows / 2);
+    QCOMPARE(g.text(1, 0), QStringLiteral("0.375"));   // the second kept row is the fourth written
 }
 
 QTEST_MAIN(tst_database)
