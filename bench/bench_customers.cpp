@@ -44,8 +44,10 @@ using BenchData::statusMB;
 
 void paint() { BenchPaint::visible(gList->dbgMain->view()->viewport()); }
 double rows() { return gList->dbgMain->rowCount(); }
+// The list shown with its rows, whatever ran before (a measurement run alone finds the window never opened).
 void loaded()
 {
+    gList->show();
     if (gList->dbgMain->rowCount() == 0) gList->DataRefresh();
 }
 
