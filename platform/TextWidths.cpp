@@ -28,10 +28,21 @@ int TextWidths::width(const QString& text)
     if (text.isEmpty()) return 0;
     auto it = mWidths.constFind(text);
     if (it != mWidths.constEnd()) return it.value();
-    const int w = mMetrics.horizontalAdvance(text);
-    if (mWidths.size() >= kKept) mWidths.clear();
+    int w;
+    auto older = mOlder.constFind(text);
+    if (older != mOlder.constEnd()) {
+        w = older.value();
+    } else {
+        w = mMetrics.horizontalAdvance(text);
+        ++mLaidOut;
+    }
+    // A full store becomes the older one: the texts of the lists shown lately are still there, and are taken
+    // back into the new store when they are shown again.
+    if (mWidths.size() >= kKept) {
+        mOlder.swap(mWidths);
+        mWidths.clear();
+    }
     mWidths.insert(text, w);
-    ++mLaidOut;
     return w;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Widths of texts in one font, in whole pixels exactly as QFontMetrics::horizontalAdvance gives them, kept
 // once measured: a list shown again (a refresh, the list opened again, a heading sort) measures only the
-// texts it has not shown before. Every grid with the same font (on a screen of the same resolution) shares
+// texts it has not shown before, also after many other lists (the last two stores of texts are kept). Every grid with the same font (on a screen of the same resolution) shares
 // the widths.
 #include <QFont>
 #include <QFontMetrics>
@@ -24,10 +24,11 @@ public:
     int laidOut() const { return mLaidOut; }
 
 private:
-    static constexpr int kKept = 20000;   // texts kept before the store starts again
+    static constexpr int kKept = 20000;   // texts in a store before it becomes the older one
 
     QFont mFont;
     QFontMetrics mMetrics;
     QHash<QString, int> mWidths;
+    QHash<QString, int> mOlder;   // the store before, until the present one is full in turn
     int mLaidOut = 0;
 };

@@ -807,6 +807,18 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
     QVERIFY(widths.laidOut() > 0);
     QCOMPARE(widths.widest(phones), brute(phones));
     QCOMPARE(widths.laidOut(), 0);
+    // Other lists filling the store past its size keep what was shown last; far more of them let it go.
+    auto others = [](int from, int count) {
+        std::vector<QString> texts;
+        for (int i = from; i < from + count; ++i) texts.push_back(QString::number(i));
+        return texts;
+    };
+    QCOMPARE(widths.widest(others(100000, 25000)), brute(others(100000, 25000)));
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), 0);
+    QCOMPARE(widths.widest(others(200000, 45000)), brute(others(200000, 45000)));
+    QCOMPARE(widths.widest(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), int(phones.size()));
     QFont larger = font;
     larger.setPointSizeF(font.pointSizeF() * 2);
     const std::shared_ptr<TextWidths> shared = TextWidths::of(font), sharedLarger = TextWidths::of(larger);
