@@ -1,8 +1,8 @@
 #pragma once
 // Widths of texts in one font, in whole pixels exactly as QFontMetrics::horizontalAdvance gives them, kept
 // once measured: a list shown again (a refresh, the list opened again, a heading sort) measures only the
-// texts it has not shown before, also after many other lists (the last two stores of texts are kept). Every grid with the same font (on a screen of the same resolution) shares
-// the widths.
+// texts it has not shown before, also after many other lists (the last two stores of texts are kept). Every
+// grid with the same font (on a screen of the same resolution) shares the widths.
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
