@@ -602,11 +602,14 @@ private:
 
 // ---------------------------------------------------------------------------------------------------
 // The table: row styles are asked afresh on every paint; the space below the last row is ruled like
-// empty rows.
+// empty rows. The grid lines are filled as one-pixel rectangles, the very pixels the table view's own
+// lines cover: its lines are stroked pixel by pixel (a third of painting a full window). The view keeps
+// its grid (and so its cells' geometry) with a pen that draws nothing; a grid style set again (as a test
+// does) draws the view's own lines instead of ours.
 
 class DataGridView : public QTableView {
 public:
-    explicit DataGridView(QWidget* parent) : QTableView(parent) {}
+    explicit DataGridView(QWidget* parent) : QTableView(parent) { setGridStyle(Qt::NoPen); }
     DataGridModel* gridModel = nullptr;
     bool emptyRows = true;
 
@@ -615,31 +618,73 @@ protected:
     {
         if (gridModel) gridModel->clearCache();
         QTableView::paintEvent(e);
-        if (!emptyRows) return;
+        const bool ownLines = showGrid() && gridStyle() == Qt::NoPen;
+        if (!ownLines && !emptyRows) return;
 
         QHeaderView* vh = verticalHeader();
         QHeaderView* hh = horizontalHeader();
+        QPainter p(viewport());
+        // The colour the table rules its rows with (asked without an option, the style answers white).
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QColor gc = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        auto rule = [&](int x1, int y1, int x2, int y2) { p.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), gc); };
+        if (ownLines) drawGrid(e->region(), rule);
+        if (!emptyRows) return;
         const int rh = vh->defaultSectionSize();
         if (rh <= 0) return;
         const int rows = model() ? model()->rowCount() : 0;
         int y = rows > 0 ? vh->sectionViewportPosition(rows - 1) + vh->sectionSize(rows - 1) : 0;
         const int h = viewport()->height();
         if (y >= h) return;
-        QPainter p(viewport());
-        // The colour the table rules its rows with (asked without an option, the style answers white).
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        const QRgb gc = QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
-        p.setPen(QColor::fromRgba(gc));
         int right = 0;
         for (int v = 0; v < hh->count(); ++v) {
             int li = hh->logicalIndex(v);
             if (hh->isSectionHidden(li)) continue;
             int x = hh->sectionViewportPosition(li) + hh->sectionSize(li) - 1;
             right = qMax(right, x);
-            p.drawLine(x, y, x, h);
+            rule(x, y, x, h);
         }
-        for (int yy = y + rh - 1; yy < h; yy += rh) p.drawLine(0, yy, right, yy);
+        for (int yy = y + rh - 1; yy < h; yy += rh) rule(0, yy, right, yy);
+    }
+
+private:
+    // The lines under each row and right of each column within the painted region, as the table view draws
+    // them for a grid without spans, left to right.
+    template <typename Rule>
+    void drawGrid(const QRegion& region, Rule rule) const
+    {
+        const QHeaderView* vh = verticalHeader();
+        const QHeaderView* hh = horizontalHeader();
+        if (hh->count() == 0 || vh->count() == 0) return;
+        const int lastX = hh->length() - hh->offset() - 1;
+        const int lastY = vh->length() - vh->offset() - 1;
+        for (QRect area : region) {
+            area.setBottom(qMin(area.bottom(), lastY));
+            area.setRight(qMin(area.right(), lastX));
+            if (!area.isValid()) continue;
+            int left = hh->visualIndexAt(area.left());
+            int right = hh->visualIndexAt(area.right());
+            if (left == -1) left = 0;
+            if (right == -1) right = hh->count() - 1;
+            int bottom = vh->visualIndexAt(area.bottom());
+            if (bottom == -1) bottom = vh->count() - 1;
+            const int top = vh->visualIndexAt(area.top());
+            if (top == -1 || top > bottom) continue;
+            while (bottom > top && vh->isSectionHidden(vh->logicalIndex(bottom))) --bottom;
+            for (int v = top; v <= bottom; ++v) {
+                const int row = vh->logicalIndex(v);
+                if (vh->isSectionHidden(row)) continue;
+                const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+                rule(area.left(), y, area.right(), y);
+            }
+            for (int v = left; v <= right; ++v) {
+                const int col = hh->logicalIndex(v);
+                if (hh->isSectionHidden(col)) continue;
+                const int x = columnViewportPosition(col) + columnWidth(col) - 1;
+                rule(x, area.top(), x, area.bottom());
+            }
+        }
     }
 };
 

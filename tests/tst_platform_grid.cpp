@@ -128,6 +128,7 @@ private slots:
     void widestTextAsEveryTextMeasured();
     void columnWidthIsItsWidestText();
     void cellsDrawnAsTheStyleDrawsThem();
+    void gridLinesAsTheTableDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -920,6 +921,54 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     g.view()->setFocus();
     QTRY_VERIFY(g.view()->hasFocus());
     compare("focused");
+}
+
+// The grid's lines are its own, filled where the table view strokes its own: the same pixels whole or in part,
+// scrolled either way, with a hidden column, over rows that end above the bottom and with a row current.
+void tst_PlatformGrid::gridLinesAsTheTableDrawsThem()
+{
+    auto m = makeModel(60);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setColumnVisible(1, false);
+    g.resize(300, 400);   // narrower than the columns: the table scrolls across
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(m.get());
+    g.setBookmark(3);
+    QTableView* v = g.view();
+    QWidget* viewport = v->viewport();
+    auto compare = [&](const QRegion& region, const char* what) {
+        QCoreApplication::processEvents();   // the layout settled (the scroll bar shown)
+        auto shot = [&] {
+            QImage img(viewport->size(), QImage::Format_RGB32);
+            img.fill(Qt::magenta);
+            viewport->render(&img, region.boundingRect().topLeft(), region);   // each pixel in its place
+            return img;
+        };
+        const QImage ours = shot();
+        v->setGridStyle(Qt::SolidLine);
+        const QImage table = shot();
+        v->setGridStyle(Qt::NoPen);
+        QVERIFY2(ours == table, what);
+        // Not equal for want of lines: the line under the first row shown differs from the row's inside.
+        const int row = v->rowAt(0);
+        const QPoint under(4, v->rowViewportPosition(row) + v->rowHeight(row) - 1);
+        if (region.contains(under)) QVERIFY2(ours.pixelColor(under) != ours.pixelColor(under - QPoint(0, 3)), what);
+    };
+    const QRect all = viewport->rect();
+    compare(all, "whole");
+    compare(QRegion(10, 15, 120, 47) + QRegion(200, 90, 60, 200), "two parts");
+    v->verticalScrollBar()->setValue(20);
+    v->horizontalScrollBar()->setValue(25);
+    QCoreApplication::processEvents();
+    QCOMPARE(v->horizontalScrollBar()->value(), 25);
+    compare(all, "scrolled");
+    compare(QRect(0, v->rowHeight(0) - 3, all.width(), 7), "a strip across a line");
+    auto few = makeModel(3);
+    g.setModel(few.get());
+    QCoreApplication::processEvents();
+    compare(all, "rows ending above the bottom");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
