@@ -5,11 +5,13 @@
 //  - a measurement that starts from nothing (opening a window) has its first run made in a freshly started
 //    process (the benchmark started again, running main up to that one measurement), once with the file's pages
 //    in the system's cache and once with them dropped, beside the bare loop's first run in a fresh process of its
-//    own (each the median of a few such processes, freshRuns); the others' first run is cold in this process (the file's pages dropped from the system's cache, the
-//    connection opened afresh); either stands beside the median of the warm runs;
+//    own (each the median of a few such processes, freshRuns); the others' first run is cold in this process (the
+//    file's pages dropped from the system's cache, the connection opened afresh); either stands beside the median
+//    of the warm runs (BENCH_WARM_RUNS sets how many), which start after that first run;
 //  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
 //    sqlite3_step, every cell read with one engine call (sqlite3_column_value), as the program reads it (by
-//    default the very queries the run sent, recorded on the connection).
+//    default the very queries the run sent, recorded on the connection), made right after it; a ratio is the
+//    median of these pairs' own ratios.
 // The figures are printed as one table at the end (printSummary).
 #include "Connection.h"
 #include "Currency.h"
@@ -268,6 +270,11 @@ struct Measure {
 struct Result {
     std::string name;
     double cached = -1, cachedBare = -1, cold = -1, coldBare = -1, warm = -1, warmBare = -1, peakMB = -1, rows = -1;
+    // The median of the warm runs' own ratios: a program run and its bare run follow each other, so the
+    // machine's changes of speed from one second to the next fall on both (the medians above may come from
+    // runs far apart).
+    double warmRatio = -1;
+    double coldRatio = -1, cachedRatio = -1;   // the same of the fresh processes, or of the one cold run
 };
 inline std::vector<Result> gResults;
 inline std::vector<std::string> gNotes;
@@ -344,8 +351,17 @@ inline double freshRun(const Measure& m, const char* mode, const QString& statem
     return -1;
 }
 
-// Registers m as a benchmark: its cold first run in this process (unless fresh), warmRuns warm runs (the
-// benchmark's time; counters "warm ms" and "bare ms" are the medians), then, when fresh, its first run in freshly
+// The warm runs of m: BENCH_WARM_RUNS when set (more runs on a machine whose speed swings), else m's own.
+inline int warmRuns(const Measure& m)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BENCH_WARM_RUNS", &ok);
+    return ok && n > 0 ? n : m.warmRuns;
+}
+
+// Registers m as a benchmark: its cold first run in this process (unless fresh, when one run not measured
+// comes first instead), warmRuns warm runs (the benchmark's time; counters "warm ms" and "bare ms" are the
+// medians, "ratio" the median of each run's own ratio), then, when fresh, its first run in freshly
 // started processes, the program's and the bare loop's each in a process of its own (counters "cached ms" with
 // the file in the system's cache, "cold ms" without).
 inline void add(const Measure& m)
@@ -399,17 +415,25 @@ inline void add(const Measure& m)
             std::fflush(stdout);
             std::_Exit(0);
         }
-        if (m.cold && !m.fresh) r.cold = once(true, &r.coldBare);
-        std::vector<double> warm, warmBare;
+        if (m.cold && !m.fresh) {
+            r.cold = once(true, &r.coldBare);
+            r.coldRatio = ratio(r.cold, r.coldBare);
+        }
+        // A measurement whose first run is made in fresh processes has had no run in this one: the warm runs
+        // start after one (this process's first, which pays for everything done for the first time).
+        if (m.cold && m.fresh) once(false, nullptr);
+        std::vector<double> warm, warmBare, pairRatios;
         for (auto _ : state) {
             double bareMs = -1;
             const double ms = once(false, &bareMs);
             state.SetIterationTime(ms / 1000);
             warm.push_back(ms);
             if (bareMs >= 0) warmBare.push_back(bareMs);
+            if (bareMs > 0) pairRatios.push_back(ms / bareMs);
         }
         r.warm = median(warm);
         r.warmBare = median(warmBare);
+        r.warmRatio = median(pairRatios);
         r.peakMB = peak;
         if (m.cold && m.fresh) {
             QTemporaryDir tmp;
@@ -417,37 +441,43 @@ inline void add(const Measure& m)
             const bool bare = (m.bare || (!lastWrote && !lastReads.empty())) && writeStatements(file, lastReads);
             // One process gives one figure, which swings with the machine: the median of a few, the program's
             // and the bare loop's processes taking turns.
-            std::vector<double> cold, coldBare, cached, cachedBare;
-            auto keep = [](std::vector<double>& to, double ms) {
-                if (ms >= 0) to.push_back(ms);   // a process that failed has said so on its error output
+            std::vector<double> cold, coldBare, coldRatios, cached, cachedBare, cachedRatios;
+            // A process that failed has said so on its error output; its figure (and its pair's ratio) is left out.
+            auto pair = [&](const char* mode, std::vector<double>& program, std::vector<double>& bareOnes,
+                            std::vector<double>& ratios) {
+                const double a = freshRun(m, mode);
+                const double b = bare ? freshRun(m, mode, file) : -1;
+                if (a >= 0) program.push_back(a);
+                if (b >= 0) bareOnes.push_back(b);
+                if (a >= 0 && b > 0) ratios.push_back(a / b);
             };
             for (int i = 0; i < freshRuns(); ++i) {
-                keep(cold, freshRun(m, "dropped"));
-                if (bare) keep(coldBare, freshRun(m, "dropped", file));
-                keep(cached, freshRun(m, "cached"));
-                if (bare) keep(cachedBare, freshRun(m, "cached", file));
+                pair("dropped", cold, coldBare, coldRatios);
+                pair("cached", cached, cachedBare, cachedRatios);
             }
             r.cold = median(cold);
-            if (bare) r.coldBare = median(coldBare);
+            r.coldBare = median(coldBare);
+            r.coldRatio = median(coldRatios);
             r.cached = median(cached);
-            if (bare) r.cachedBare = median(cachedBare);
+            r.cachedBare = median(cachedBare);
+            r.cachedRatio = median(cachedRatios);
             state.counters["cached ms"] = r.cached;
-            if (r.cachedBare > 0) state.counters["cached ratio"] = ratio(r.cached, r.cachedBare);
+            if (r.cachedRatio > 0) state.counters["cached ratio"] = r.cachedRatio;
         }
         if (m.cold) {
             state.counters["cold ms"] = r.cold;
             if (r.coldBare > 0) state.counters["cold bare ms"] = r.coldBare;
-            if (r.coldBare > 0) state.counters["cold ratio"] = ratio(r.cold, r.coldBare);
+            if (r.coldRatio > 0) state.counters["cold ratio"] = r.coldRatio;
         }
         state.counters["warm ms"] = r.warm;
         if (r.warmBare > 0) {
             state.counters["bare ms"] = r.warmBare;
-            state.counters["ratio"] = ratio(r.warm, r.warmBare);
+            state.counters["ratio"] = r.warmRatio;
         }
         state.counters["peak RSS MB"] = r.peakMB;
         if (r.rows >= 0) state.counters["rows"] = r.rows;
         gResults.push_back(r);
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(m.warmRuns);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(warmRuns(m));
 }
 
 // A line printed above the table (a setting the figures were measured with).
@@ -478,16 +508,17 @@ inline void printSummary()
     std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ",
                 "first run, file not cached    ", "warm (median)           ", "", "");
     std::printf("(first run: the median of %d freshly started processes where the first columns are filled, else in "
-                "this one)\n", freshRuns());
+                "this one; each ratio: the median of the ratios of a program run and the bare run made after it)\n",
+                freshRuns());
     std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms",
                 "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "peak MB", "rows");
     for (const Result& r : gResults) {
         std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", r.name.substr(0, 58).c_str(),
                     cell(r.cached, "%10.1f").c_str(), cell(r.cachedBare, "%10.1f").c_str(),
-                    cell(ratio(r.cached, r.cachedBare), "%8.2f").c_str(), cell(r.cold, "%10.1f").c_str(),
-                    cell(r.coldBare, "%10.1f").c_str(), cell(ratio(r.cold, r.coldBare), "%8.2f").c_str(),
+                    cell(r.cachedRatio, "%8.2f").c_str(), cell(r.cold, "%10.1f").c_str(),
+                    cell(r.coldBare, "%10.1f").c_str(), cell(r.coldRatio, "%8.2f").c_str(),
                     cell(r.warm, "%10.1f").c_str(), cell(r.warmBare, "%10.1f").c_str(),
-                    cell(ratio(r.warm, r.warmBare), "%8.2f").c_str(), cell(r.peakMB, "%8.0f").c_str(),
+                    cell(r.warmRatio, "%8.2f").c_str(), cell(r.peakMB, "%8.0f").c_str(),
                     cell(r.rows, "%9.0f").c_str());
     }
     rusage u{};
