@@ -14,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -607,9 +608,44 @@ private:
 // its grid (and so its cells' geometry) with a pen that draws nothing; a grid style set again (as a test
 // does) draws the view's own lines instead of ours.
 
+// The application's style, except that the panel of a row that is neither selected nor alternate is not
+// drawn: the table view asks for it under every cell it paints, and the styles that leave it empty (the
+// common one's way) work out their colours on every call all the same.
+class RowPanelStyle : public QProxyStyle {
+public:
+    static RowPanelStyle* shared()
+    {
+        static RowPanelStyle* style = [] {
+            auto* s = new RowPanelStyle;
+            s->setParent(QCoreApplication::instance());   // goes with the application
+            const QString base = s->baseStyle()->name();
+            s->mSkipsEmptyRows = base.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 ||
+                                 base.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+            return s;
+        }();
+        return style;
+    }
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* p, const QWidget* w) const override
+    {
+        if (pe == PE_PanelItemViewRow && mSkipsEmptyRows) {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            if (item && !(item->state & State_Selected) && !(item->features & QStyleOptionViewItem::Alternate)) return;
+        }
+        QProxyStyle::drawPrimitive(pe, option, p, w);
+    }
+
+private:
+    bool mSkipsEmptyRows = false;
+};
+
 class DataGridView : public QTableView {
 public:
-    explicit DataGridView(QWidget* parent) : QTableView(parent) { setGridStyle(Qt::NoPen); }
+    explicit DataGridView(QWidget* parent) : QTableView(parent)
+    {
+        setGridStyle(Qt::NoPen);
+        setStyle(RowPanelStyle::shared());
+    }
     DataGridModel* gridModel = nullptr;
     bool emptyRows = true;
 

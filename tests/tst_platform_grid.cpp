@@ -129,6 +129,7 @@ private slots:
     void columnWidthIsItsWidestText();
     void cellsDrawnAsTheStyleDrawsThem();
     void gridLinesAsTheTableDrawsThem();
+    void rowsDrawnAsTheApplicationStyleDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -969,6 +970,37 @@ void tst_PlatformGrid::gridLinesAsTheTableDrawsThem()
     g.setModel(few.get());
     QCoreApplication::processEvents();
     compare(all, "rows ending above the bottom");
+}
+
+// The grid's own style leaves out only what draws nothing: rows look as the application's style draws them,
+// plain, coloured by the row style, current, and in alternate colours.
+void tst_PlatformGrid::rowsDrawnAsTheApplicationStyleDrawsThem()
+{
+    auto m = makeModel(30);
+    DataGrid g;
+    addLedgerColumns(g);
+    g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
+        if (bookmark % 3 == 1) st.background = QColor(255, 255, 225);
+    });
+    g.resize(500, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(m.get());
+    g.setBookmark(4);
+    QTableView* v = g.view();
+    QStyle* own = v->style();
+    QVERIFY(own != QApplication::style());
+    auto compare = [&](const char* what) {
+        QCoreApplication::processEvents();
+        const QImage ours = v->viewport()->grab().toImage();
+        v->setStyle(nullptr);   // the application's
+        const QImage app = v->viewport()->grab().toImage();
+        v->setStyle(own);
+        QVERIFY2(ours == app, what);
+    };
+    compare("plain, coloured and current rows");
+    v->setAlternatingRowColors(true);
+    compare("alternate colours");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
