@@ -602,12 +602,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
-// The table: row styles are asked afresh on every paint; the space below the last row is ruled like
-// empty rows. The grid lines are filled as one-pixel rectangles, the very pixels the table view's own
-// lines cover: its lines are stroked pixel by pixel (a third of painting a full window). The view keeps
-// its grid (and so its cells' geometry) with a pen that draws nothing; a grid style set again (as a test
-// does) draws the view's own lines instead of ours.
-
 // The application's style, except that the panel of a row that is neither selected nor alternate is not
 // drawn: the table view asks for it under every cell it paints, and the styles that leave it empty (the
 // common one's way) work out their colours on every call all the same.
@@ -639,6 +633,11 @@ private:
     bool mSkipsEmptyRows = false;
 };
 
+// The table: row styles are asked afresh on every paint; the space below the last row is ruled like
+// empty rows. The grid lines are filled as one-pixel rectangles, the very pixels the table view's own
+// lines cover: its lines are stroked pixel by pixel (about a quarter of painting a full window). The
+// view keeps its grid (and so its cells' geometry) with a pen that draws nothing; a grid style set again
+// (as a test does) draws the view's own lines instead of ours.
 class DataGridView : public QTableView {
 public:
     explicit DataGridView(QWidget* parent) : QTableView(parent)
