@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr qint64 MsPerDay = 86400000;
-
 qint64 wallClockMs(const QDateTime& dt)
 {
     return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay();
@@ -339,10 +337,9 @@ void RecordColumn::pushDateTime(const QDateTime& v)
     ++mSize;
 }
 
-void RecordColumn::pushMoment(const IsoMoment& m, bool dateOnly)
+void RecordColumn::pushMomentSlow(const IsoMoment& m, Kind k)
 {
-    const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
-    if (Q_LIKELY(mKind == k) || (mKind == Kind::Empty && fits(k))) {
+    if (mKind == k || (mKind == Kind::Empty && fits(k))) {
         mInts.push_back(k == Kind::Date ? m.julianDay : m.julianDay * MsPerDay + m.msecs);
         ++mSize;
         return;
@@ -398,7 +395,7 @@ bool ParseIsoTime(const char* s, int len, int* msecs)
     return true;
 }
 
-bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache)
+bool ParseIsoMomentText(const char* s, int len, IsoMoment* out, IsoDayCache* cache)
 {
     if (len < 10 || s[4] != '-' || s[7] != '-') return false;
     if (len >= 13 && std::memcmp(s + len - 3, " BC", 3) == 0) return false;   // before the common era

@@ -342,6 +342,9 @@ private:
     std::vector<Block> mBlocks;
 };
 
+// A stored moment is its day's Julian number times this, plus its milliseconds of the day.
+inline constexpr qint64 MsPerDay = 86400000;
+
 // A date or a moment as the engines write it: "yyyy-MM-dd", then optionally " HH:mm:ss" (or "T"), optionally
 // ".fff..." (milliseconds kept), and whatever follows (a time zone) left aside.
 struct IsoMoment {
@@ -355,8 +358,19 @@ struct IsoDayCache {
     qint64 julianDay = 0;
     bool valid = false;
 };
+bool ParseIsoMomentText(const char* s, int len, IsoMoment* out, IsoDayCache* cache);
 // False when the text is not such a date (or names no day of the calendar).
-bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache = nullptr);
+inline bool ParseIsoMoment(const char* s, int len, IsoMoment* out, IsoDayCache* cache = nullptr)
+{
+    // A list's common case, checked in line: a plain date, the same as the column's last one.
+    if (len == 10 && cache && cache->valid && std::memcmp(s, cache->text, sizeof cache->text) == 0) {
+        out->julianDay = cache->julianDay;
+        out->msecs = 0;
+        out->hasTime = false;
+        return true;
+    }
+    return ParseIsoMomentText(s, len, out, cache);
+}
 // "HH:mm:ss[.fff...]" at the start of s as milliseconds of the day; false when it is not such a time.
 bool ParseIsoTime(const char* s, int len, int* msecs);
 
@@ -421,7 +435,16 @@ public:
         pushUtf8Slow(s, len);
     }
     // A parsed date (as a date when dateOnly and it has no time) or moment.
-    void pushMoment(const IsoMoment& m, bool dateOnly);
+    Q_ALWAYS_INLINE void pushMoment(const IsoMoment& m, bool dateOnly)
+    {
+        const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
+        if (Q_LIKELY(mKind == k)) {
+            mInts.push_back(k == Kind::Date ? m.julianDay : m.julianDay * MsPerDay + m.msecs);
+            ++mSize;
+            return;
+        }
+        pushMomentSlow(m, k);
+    }
     void pushText(const char16_t* s, int len);
     void squeeze();                       // gives back unused capacity once the column is filled
 
@@ -475,6 +498,7 @@ private:
         if (Q_UNLIKELY(__builtin_add_overflow(mTotal, amountOf(v).raw(), &mTotal))) mTotalKnown = false;
     }
     void pushNullSlow();
+    void pushMomentSlow(const IsoMoment& m, Kind k);
     void pushUtf8Slow(const char* s, int len);
     // A new row that is null; setNullFlag for a row already there.
     void addNullRow()
