@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -372,7 +373,36 @@ CellPictures& cellPictures()
 
 class DataGridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    DataGridDelegate(const DataGridModel* model, QObject* parent) : QStyledItemDelegate(parent), mModel(model) {}
+
+    // As the base class sets the option, for the roles the grid's model answers (it has no check boxes or
+    // pictures), except that the palette of a coloured text is made once for its colour and shared by its
+    // cells: setting the colour on each cell's own copy of the palette copied the whole palette, cell by
+    // cell (nearly half of setting the option up in a list of coloured rows).
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        if (index.model() != mModel) {
+            QStyledItemDelegate::initStyleOption(option, index);
+            return;
+        }
+        option->index = index;
+        QVariant value = index.data(Qt::FontRole);
+        if (value.isValid() && !value.isNull()) {
+            option->font = qvariant_cast<QFont>(value).resolve(option->font);
+            option->fontMetrics = QFontMetrics(option->font);
+        }
+        value = index.data(Qt::TextAlignmentRole);
+        if (value.isValid() && !value.isNull()) option->displayAlignment = value.value<Qt::Alignment>();
+        value = index.data(Qt::ForegroundRole);
+        if (value.canConvert<QBrush>()) option->palette = textPalette(option->palette, qvariant_cast<QBrush>(value));
+        value = index.data(Qt::DisplayRole);
+        if (value.isValid() && !value.isNull()) {
+            option->features |= QStyleOptionViewItem::HasDisplay;
+            option->text = displayText(value, option->locale);
+        }
+        option->backgroundBrush = qvariant_cast<QBrush>(index.data(Qt::BackgroundRole));
+        option->styleObject = nullptr;
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -393,9 +423,10 @@ public:
         }
         const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = opt.rect.adjusted(textMargin, 0, -textMargin, 0);
-        const QTextLayout& textLayout = layout(opt.text, opt.font);
+        const LaidText& laid = layout(opt.text, opt.font);
+        const QTextLayout& textLayout = laid.layout;
         const QTextLine line = textLayout.lineAt(0);
-        if (line.naturalTextWidth() > textRect.width()) {   // cut short with an ellipsis: the style does it
+        if (laid.natural > textRect.width()) {   // cut short with an ellipsis: the style does it
             QStyledItemDelegate::paint(p, option, index);
             return;
         }
@@ -403,10 +434,10 @@ public:
         if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
         const QColor pen = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                    : QPalette::Text);
-        const qint64 end = qRound64(line.cursorToX(int(opt.text.size())) * 64);
+        const qint64 end = laid.end;
         opt.text.clear();
         const QRect box = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                              QSize(textRect.width(), int(line.height())), textRect);
+                                              QSize(textRect.width(), laid.height), textRect);
         // The text's place in its line, in the layout's 1/64 pixels as the line aligns it: by the advance of
         // its characters (the end of the last), which can be short of its natural width.
         const qint64 spare = qint64(textRect.width()) * 64 - end;
@@ -472,6 +503,28 @@ public:
     }
 
 private:
+    // The palette with its text in the brush given, the same palette object for the same palette and brush.
+    QPalette textPalette(const QPalette& palette, const QBrush& brush) const
+    {
+        for (const TextPalette& t : mTextPalettes)
+            if (t.made && t.key == palette.cacheKey() && t.brush == brush) return t.palette;
+        TextPalette t{true, palette.cacheKey(), brush, palette};
+        t.palette.setBrush(QPalette::Text, brush);
+        mTextPalettes[mNextTextPalette] = t;
+        mNextTextPalette = (mNextTextPalette + 1) % mTextPalettes.size();
+        return t.palette;
+    }
+
+    struct TextPalette {
+        bool made = false;
+        qint64 key = 0;   // the palette it was made from
+        QBrush brush;
+        QPalette palette;
+    };
+    const DataGridModel* mModel;
+    mutable std::array<TextPalette, 4> mTextPalettes;   // a few colours of rows in turn
+    mutable size_t mNextTextPalette = 0;
+
     // What the kept layouts draw: one line of text (or none), left to right, without picture, check box or
     // focus frame, the whole cell selected (as a table shows it), and no white space at the end (which the
     // alignment treats apart).
@@ -554,11 +607,19 @@ private:
         return true;
     }
 
-    // The text laid out in one line from its left end, as the style lays it out. The layouts are kept for
-    // every grid together, per font.
-    static const QTextLayout& layout(const QString& text, const QFont& font)
+    // A text laid out in one line from its left end, as the style lays it out, with the line's measures.
+    struct LaidText {
+        LaidText(const QString& text, const QFont& font) : layout(text, font) {}
+        QTextLayout layout;
+        qreal natural = 0;   // the line's natural width
+        qint64 end = 0;      // the end of its last character, in 1/64 pixels
+        int height = 0;
+    };
+
+    // The text laid out. The layouts are kept for every grid together, per font.
+    static const LaidText& layout(const QString& text, const QFont& font)
     {
-        using Layouts = QHash<QString, std::shared_ptr<QTextLayout>>;
+        using Layouts = QHash<QString, std::shared_ptr<LaidText>>;
         // Never destroyed: fonts and layouts outliving the application would be let go after their engines.
         static auto* kept = new QHash<QFont, Layouts>;
         static auto* lastFont = new QFont;
@@ -584,15 +645,19 @@ private:
             cellPictures().clear();
             count = 0;
         }
-        auto l = std::make_shared<QTextLayout>(text, font);
+        auto l = std::make_shared<LaidText>(text, font);
         QTextOption option;
         option.setWrapMode(QTextOption::ManualWrap);
         option.setTextDirection(Qt::LeftToRight);
         option.setAlignment(Qt::AlignLeft);
-        l->setTextOption(option);
-        l->beginLayout();
-        l->createLine().setPosition(QPointF(0, 0));
-        l->endLayout();   // the line takes the whole text
+        l->layout.setTextOption(option);
+        l->layout.beginLayout();
+        l->layout.createLine().setPosition(QPointF(0, 0));
+        l->layout.endLayout();   // the line takes the whole text
+        const QTextLine line = l->layout.lineAt(0);
+        l->natural = line.naturalTextWidth();
+        l->end = qRound64(line.cursorToX(int(text.size())) * 64);
+        l->height = int(line.height());
         last->insert(text, l);
         ++count;
         return *l;
@@ -797,7 +862,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     mModel = new DataGridModel(this);
     mView->gridModel = mModel;
     mView->setModel(mModel);
-    mView->setItemDelegate(new DataGridDelegate(mView));
+    mView->setItemDelegate(new DataGridDelegate(mModel, mView));
     mView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mView->setSelectionBehavior(QAbstractItemView::SelectRows);
     mView->setSelectionMode(QAbstractItemView::SingleSelection);

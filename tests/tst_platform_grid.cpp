@@ -922,6 +922,12 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     g.view()->setFocus();
     QTRY_VERIFY(g.view()->hasFocus());
     compare("focused");
+    g.setBookmark(3);   // a row of coloured text current
+    compare("a row of coloured text current");
+    g.setHighlightColors(QColor(0, 110, 0), QColor(Qt::yellow));
+    compare("the highlight in other colours");
+    g.setEnabled(false);
+    compare("disabled");
 }
 
 // The grid's lines are its own, filled where the table view strokes its own: the same pixels whole or in part,
