@@ -88,6 +88,8 @@ bool ListWindow::moveCloneToCurrent() { return moveCloneTo(dbgMain->Bookmark());
 void ListWindow::SetMyDBGrid()
 {
     ListGridStyle::apply(dbgMain, mGridCaption, mHeadingLines, mFooter);
+    std::vector<DataGrid::Column> columns;
+    columns.reserve(mColumns.size());
     for (const Column& c : mColumns) {
         DataGrid::Column gc;
         gc.field = c.field;
@@ -97,8 +99,9 @@ void ListWindow::SetMyDBGrid()
         gc.visible = !c.hidden;
         gc.displayText = c.displayText;
         gc.textColor = c.textColor;
-        dbgMain->addColumn(gc);
+        columns.push_back(std::move(gc));
     }
+    dbgMain->addColumns(columns);
 }
 
 void ListWindow::Form_Load()

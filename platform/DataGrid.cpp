@@ -180,9 +180,17 @@ public:
         if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
 
-    void insertColumnAt(int col)
+    // The columns after the present ones, inserted in the view in one step.
+    void appendColumns(const std::vector<DataGrid::Column>& columns)
     {
-        beginInsertColumns({}, col, col);
+        const int first = columnCount();
+        beginInsertColumns({}, first, first + int(columns.size()) - 1);
+        for (const DataGrid::Column& c : columns) {
+            mGrid->mColumns.push_back(c);
+            mGrid->mFooterTexts.emplace_back();
+            mGrid->mPictures.emplace_back();
+            mGrid->mValueWidths.emplace_back();
+        }
         remap();
         endInsertColumns();
     }
@@ -964,15 +972,19 @@ void DataGrid::clearColumns() { mModel->removeAllColumns(columnCount()); mFooter
 
 int DataGrid::addColumn(const Column& c)
 {
-    const int col = columnCount();
-    mColumns.push_back(c);
-    mFooterTexts.emplace_back();
-    mPictures.emplace_back();
-    mValueWidths.emplace_back();
-    mModel->insertColumnAt(col);
-    measureValues(0, rowCount() - 1, col);
-    applyColumnGeometry(col);
-    return col;
+    addColumns({c});
+    return columnCount() - 1;
+}
+
+void DataGrid::addColumns(const std::vector<Column>& columns)
+{
+    if (columns.empty()) return;
+    const int first = columnCount();
+    mModel->appendColumns(columns);
+    for (int col = first; col < columnCount(); ++col) {
+        measureValues(0, rowCount() - 1, col);
+        applyColumnGeometry(col);
+    }
 }
 
 int DataGrid::addColumn(const QString& field, const QString& caption, int widthTwips, Qt::Alignment alignment)

@@ -111,6 +111,7 @@ public:
     // Columns.
     void clearColumns();
     int addColumn(const Column& c);
+    void addColumns(const std::vector<Column>& columns);   // in one step: a list's whole layout
     int addColumn(const QString& field, const QString& caption, int widthTwips,
                   Qt::Alignment alignment = Qt::AlignLeft);
     int columnCount() const;

@@ -206,6 +206,26 @@ void tst_PlatformGrid::columnLayoutAndCaption()
     QCOMPARE(d->columnCount(), 0);
     g.addColumn("Address", "地址", 2000);
     QCOMPARE(g.text(0, 0), QStringLiteral("地址1"));
+
+    // A whole layout added in one step is the layout added column by column.
+    DataGrid one, all;
+    addLedgerColumns(one);
+    one.setColumnVisible(1, false);
+    std::vector<DataGrid::Column> columns;
+    for (int c = 0; c < one.columnCount(); ++c) columns.push_back(one.column(c));
+    all.addColumns(columns);
+    for (DataGrid* grid : {&one, &all}) grid->setModel(m.get());
+    QCOMPARE(all.columnCount(), one.columnCount());
+    for (int c = 0; c < one.columnCount(); ++c) {
+        QCOMPARE(all.displayModel()->headerData(c, Qt::Horizontal).toString(),
+                 one.displayModel()->headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(all.columnWidthPixels(c), one.columnWidthPixels(c));
+        QCOMPARE(all.view()->isColumnHidden(c), one.view()->isColumnHidden(c));
+        QCOMPARE(all.text(2, c), one.text(2, c));
+    }
+    QVERIFY(all.view()->isColumnHidden(1));
+    all.addColumns({});   // nothing added
+    QCOMPARE(all.columnCount(), one.columnCount());
 }
 
 // List style. A width in twips is a least width: with the fonts standing in for 宋体 a column is widened until
