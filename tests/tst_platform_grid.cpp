@@ -84,6 +84,18 @@ private:
     int mRows;
 };
 
+// The grid shown at the size given, then bound to the model with the row given current; false when the
+// window never showed.
+bool showBound(DataGrid& g, const QSize& size, QAbstractItemModel* model, int bookmark)
+{
+    g.resize(size);
+    g.show();
+    if (!QTest::qWaitForWindowExposed(&g)) return false;
+    g.setModel(model);
+    g.setBookmark(bookmark);
+    return true;
+}
+
 bool near(const QColor& a, const QColor& b)
 {
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
@@ -958,11 +970,7 @@ void tst_PlatformGrid::gridLinesAsTheTableDrawsThem()
     DataGrid g;
     addLedgerColumns(g);
     g.setColumnVisible(1, false);
-    g.resize(300, 400);   // narrower than the columns: the table scrolls across
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
-    g.setModel(m.get());
-    g.setBookmark(3);
+    QVERIFY(showBound(g, QSize(300, 400), m.get(), 3));   // narrower than the columns: the table scrolls across
     QTableView* v = g.view();
     QWidget* viewport = v->viewport();
     auto compare = [&](const QRegion& region, const char* what) {
@@ -1008,11 +1016,7 @@ void tst_PlatformGrid::rowsDrawnAsTheApplicationStyleDrawsThem()
     g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
         if (bookmark % 3 == 1) st.background = QColor(255, 255, 225);
     });
-    g.resize(500, 400);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
-    g.setModel(m.get());
-    g.setBookmark(4);
+    QVERIFY(showBound(g, QSize(500, 400), m.get(), 4));
     QTableView* v = g.view();
     QStyle* own = v->style();
     QVERIFY(own != QApplication::style());
