@@ -840,6 +840,12 @@ QString RecordSet::textAt(int viewRow, int col) const
     return mTable->columns[size_t(col)].textAt(rowOf(viewRow));
 }
 
+bool RecordSet::textKeyAt(int viewRow, int col, quint64* key) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
+    return mTable->columns[size_t(col)].textKey(rowOf(viewRow), key);
+}
+
 int RecordSet::storageRowOf(int viewRow) const
 {
     if (viewRow < 0 || viewRow >= RecordCount()) return -1;

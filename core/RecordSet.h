@@ -455,6 +455,20 @@ public:
     }
     QVariant at(int row) const;
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
+    // The row's value as stored, as a key for its text: rows of the column with the same key have the same
+    // textAt (a shared text, an equal number or day). False for a null, and for a column of variants.
+    bool textKey(int row, quint64* key) const
+    {
+        if (row < 0 || row >= size() || isNull(row)) return false;
+        const size_t r = size_t(row);
+        switch (mKind) {
+        case Kind::Int: case Kind::Date: case Kind::DateTime: *key = quint64(mInts[r]); return true;
+        case Kind::Double: std::memcpy(key, &mDoubles[r], sizeof *key); return true;
+        case Kind::Text: *key = mTextSlices[r]; return true;
+        case Kind::Empty: case Kind::Variant: break;
+        }
+        return false;
+    }
     qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
     double doubleAt(int row) const { return mDoubles[size_t(row)]; } // Double kind
     // A stored double as an amount: amounts have at most four decimals, so scaling and rounding gives the value
@@ -643,6 +657,7 @@ public:
     // Values of a visible row, without moving.
     QVariant valueAt(int viewRow, int col) const;
     QString textAt(int viewRow, int col) const;   // display text, as RecordColumn::textAt
+    bool textKeyAt(int viewRow, int col, quint64* key) const;   // RecordColumn::textKey of a visible row
     int storageRowOf(int viewRow) const;          // the table row (= bookmark) of a visible row; -1 outside
 
     // Bookmarks.

@@ -68,6 +68,8 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
 
 QString RecordSetModel::cellText(int row, int column) const { return mRs ? mRs->textAt(row, column) : QString(); }
 
+bool RecordSetModel::cellKey(int row, int column, quint64* key) const { return mRs && mRs->textKeyAt(row, column, key); }
+
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || !mRs || section < 0 || section >= columnCount()) {

@@ -34,6 +34,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The DisplayRole text.
     QString cellText(int row, int column) const override;
+    bool cellKey(int row, int column, quint64* key) const override;
 
 private:
     RecordSetPtr mRs;

@@ -3,11 +3,21 @@
 // Qt::DisplayRole, without a model index or a variant on the way. The grid takes it for every column it shows
 // as the text comes (no number format, no text function of its own), when measuring and when painting.
 #include <QString>
+#include <QtGlobal>
 
 class CellTextSource {
 public:
     // The same bounds as data(): out of range gives an empty text.
     virtual QString cellText(int row, int column) const = 0;
+    // A key for the text of a cell, when the source has one at hand: cells of one column with the same key show
+    // the same text (cells with different keys may still show the same). False when there is none.
+    virtual bool cellKey(int row, int column, quint64* key) const
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        Q_UNUSED(key);
+        return false;
+    }
 
 protected:
     ~CellTextSource() = default;

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -221,6 +222,15 @@ public:
         int sc = sourceColumn(col);
         if (!mSource || sc < 0 || row < 0 || row >= mSource->rowCount()) return {};
         return mSource->data(mSource->index(row, sc), role);
+    }
+
+    // A key for the text a cell shows (CellTextSource::cellKey), when its column shows the source's text as
+    // it comes.
+    bool textKey(int row, int col, quint64* key) const
+    {
+        const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+        if (c.displayText || !c.numberFormat.isEmpty() || !mTextSource || !mSource) return false;
+        return mTextSource->cellKey(row, sourceColumn(col), key);
     }
 
     // The text a cell shows.
@@ -1104,10 +1114,27 @@ void DataGrid::measureValues(int first, int last, int onlyColumn)
     if (!mTextWidths || mTextWidths->font() != font()) mTextWidths = TextWidths::of(font());
     std::vector<QString> texts;
     texts.reserve(rows.size());
+    std::unordered_set<quint64> keys;
+    keys.reserve(rows.size());
+    constexpr int kGiveUp = 64;
     for (int col = 0; col < columnCount(); ++col) {
         if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
         texts.clear();
-        for (int r : rows) texts.push_back(mModel->text(r, col));
+        // A value met before (an amount, a day, a shared text) is not made into a text again. A column whose
+        // values keep differing (numbers, names) stops being checked.
+        keys.clear();
+        int unseen = 0;   // new values in a row
+        for (int r : rows) {
+            quint64 key;
+            if (unseen < kGiveUp && mModel->textKey(r, col, &key)) {
+                if (!keys.insert(key).second) {
+                    unseen = 0;
+                    continue;
+                }
+                ++unseen;
+            }
+            texts.push_back(mModel->text(r, col));
+        }
         const int widest = mTextWidths->widest(texts);
         if (widest > 0) {
             int& w = mValueWidths[size_t(col)];

@@ -8,6 +8,7 @@
 #include "platform/MsgBox.h"
 
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
@@ -110,6 +111,7 @@ private slots:
     void utf8Texts();
     void storageAreasReused();
     void modelAndMemory();
+    void widthsAsEveryTextMeasured();
 };
 
 void tst_database::valuesRoundTrip()
@@ -952,6 +954,70 @@ void tst_database::modelAndMemory()
     QCOMPARE(model.rowCount(), rows / 2);
     QCOMPARE(g.rowCount(), rows / 2);
     QCOMPARE(g.text(1, 0), QStringLiteral("0.375"));   // the second kept row is the fourth written
+}
+
+// A column's values are measured once each (a repeated amount, day, number or shared text is not made into a
+// text again): the widths are those of every text measured, for each kind a column stores, with nulls beside
+// zeros, a wide value met again late, and past the rows where a column of differing texts stops being checked;
+// a filtered set is measured by the rows it keeps.
+void tst_database::widthsAsEveryTextMeasured()
+{
+    auto t = std::make_shared<RecordTable>();
+    const QStringList fields = {"Amount", "Day", "Name", "State", "Number", "Moment"};
+    for (const QString& f : fields) t->addColumn(f);
+    const int rows = 500;   // every row measured, not a sample
+    const qint64 firstDay = QDate(2026, 1, 1).toJulianDay();
+    for (int i = 0; i < rows; ++i) {
+        std::vector<RecordColumn>& c = t->columns;
+        if (i % 17 == 0) c[0].pushNull();
+        else c[0].pushDouble(i == 300 || i == 480 ? 123456789.125 : (i % 5) + 0.5);
+        IsoMoment day;
+        day.julianDay = firstDay + i % 3;
+        c[1].pushMoment(day, true);
+        const QByteArray name = i == 450 ? QByteArray("北京市朝阳区幸福路一百号院内") : "客户" + QByteArray::number(i % 150);
+        c[2].pushUtf8(name.constData(), int(name.size()));
+        const QByteArray state = i / 40 == 7 ? QByteArray("暂停送水（欠款）") : QByteArray(i % 2 ? "1" : "0");
+        c[3].pushUtf8(state.constData(), int(state.size()));
+        if (i % 7 == 0) c[4].pushNull();
+        else c[4].pushInt(i % 7 == 3 ? 0 : (i == 470 ? -123456789012LL : i % 4));
+        IsoMoment moment;
+        moment.julianDay = firstDay;
+        moment.msecs = (i % 4) * 3600000 + (i == 333 ? 59999 : 0);
+        moment.hasTime = true;
+        c[5].pushMoment(moment, false);
+    }
+    RecordSetPtr rs = std::make_shared<RecordSet>(t);
+    RecordSetModel model(rs);
+    auto widthsOf = [&](QAbstractItemModel* m) {
+        DataGrid g;
+        for (const QString& f : fields) g.addColumn(f, "a", 10);
+        g.setModel(m);
+        QList<int> widths;
+        for (int c = 0; c < g.columnCount(); ++c) widths << g.columnWidthPixels(c);
+        return widths;
+    };
+    // The same texts in a model that gives no keys: every one measured.
+    auto plain = [&] {
+        auto m = std::make_unique<QStandardItemModel>(model.rowCount(), model.columnCount());
+        m->setHorizontalHeaderLabels(fields);
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c) m->setData(m->index(r, c), model.cellText(r, c));
+        return m;
+    };
+    const QList<int> all = widthsOf(&model);
+    QCOMPARE(all, widthsOf(plain().get()));
+    quint64 key = 0, other = 0;
+    QVERIFY(!t->columns[0].textKey(0, &key));   // a null has none
+    QVERIFY(!t->columns[4].textKey(0, &key));
+    QVERIFY(t->columns[4].textKey(3, &key) && t->columns[4].textKey(10, &other) && key == other);   // two zeros
+    QVERIFY(t->columns[2].textKey(1, &key) && t->columns[2].textKey(2, &other) && key != other);
+
+    // Only the kept rows: without the wide ones, narrower.
+    rs->setFilter([](const RecordTable&, int row) { return row < 250; });
+    model.refresh();
+    const QList<int> kept = widthsOf(&model);
+    QCOMPARE(kept, widthsOf(plain().get()));
+    for (int c : {0, 2, 3, 4}) QVERIFY2(kept[c] < all[c], qPrintable(fields[c]));
 }
 
 QTEST_MAIN(tst_database)
