@@ -224,21 +224,24 @@ public:
         return mSource->data(mSource->index(row, sc), role);
     }
 
-    // A key for the text a cell shows (CellTextSource::cellKey), when its column shows the source's text as
-    // it comes.
+    // Whether a column shows the source's text as it comes (no text function or number format of its own).
+    bool showsSourceText(const DataGrid::Column& c) const
+    {
+        return !c.displayText && c.numberFormat.isEmpty() && mTextSource && mSource;
+    }
+
+    // A key for the text a cell shows (CellTextSource::cellKey), when its column shows the source's text.
     bool textKey(int row, int col, quint64* key) const
     {
-        const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
-        if (c.displayText || !c.numberFormat.isEmpty() || !mTextSource || !mSource) return false;
-        return mTextSource->cellKey(row, sourceColumn(col), key);
+        return showsSourceText(mGrid->mColumns[size_t(col)]) && mTextSource->cellKey(row, sourceColumn(col), key);
     }
 
     // The text a cell shows.
     QString text(int row, int col) const
     {
         const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+        if (showsSourceText(c)) return mTextSource->cellText(row, sourceColumn(col));
         if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
-        if (c.numberFormat.isEmpty() && mTextSource && mSource) return mTextSource->cellText(row, sourceColumn(col));
         return formatValue(sourceValue(row, col), c.numberFormat);
     }
 
