@@ -11,7 +11,9 @@
 //  - each run is set beside the bare engine loop: the same statements with the same values stepped through with
 //    sqlite3_step, every cell read with one engine call (sqlite3_column_value), as the program reads it (by
 //    default the very queries the run sent, recorded on the connection), made right after it; a ratio is the
-//    median of these pairs' own ratios.
+//    median of these pairs' own ratios;
+//  - beside a warm run's ratio stands that of its time in the reading statements alone (the rows read and kept)
+//    to the same bare run: the difference between the two is the window's own work on the rows.
 // The figures are printed as one table at the end (printSummary).
 #include "Connection.h"
 #include "Currency.h"
@@ -274,6 +276,9 @@ struct Result {
     // machine's changes of speed from one second to the next fall on both (the medians above may come from
     // runs far apart).
     double warmRatio = -1;
+    // The same for the time the run spent in its reading statements alone (the rows read and kept, without
+    // the window's work on them): what is left of warmRatio above it is the window's.
+    double warmStatementRatio = -1;
     double coldRatio = -1, cachedRatio = -1;   // the same of the fresh processes, or of the one cold run
 };
 inline std::vector<Result> gResults;
@@ -373,18 +378,22 @@ inline void add(const Measure& m)
         std::vector<Sql> lastReads;
         bool lastWrote = false;
         // cold: the connection opened afresh, the file's pages dropped from the system's cache when drop;
-        // bareMs null: no bare loop.
-        auto once = [&](bool cold, double* bareMs, bool drop = true) {
+        // bareMs null: no bare loop; statementMs: the run's time in its reading statements.
+        auto once = [&](bool cold, double* bareMs, bool drop = true, double* statementMs = nullptr) {
             if (m.prepare) m.prepare();
             if (cold) openDatabase(drop);
             std::vector<Sql> reads;
             const int writesBefore = gCounting ? gCounting->writes : 0;
-            if (gCounting) gCounting->recorded = &reads;
+            if (gCounting) {
+                gCounting->recorded = &reads;
+                gCounting->queryMs = 0;
+            }
             BenchData::resetPeak();
             QElapsedTimer t;
             t.start();
             m.run();
             const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (statementMs) *statementMs = gCounting ? gCounting->queryMs : -1;
             peak = std::max(peak, BenchData::statusMB("VmHWM:"));
             if (m.rows) r.rows = m.rows();
             const bool wrote = gCounting && gCounting->writes != writesBefore;
@@ -422,18 +431,20 @@ inline void add(const Measure& m)
         // A measurement whose first run is made in fresh processes has had no run in this one: the warm runs
         // start after one (this process's first, which pays for everything done for the first time).
         if (m.cold && m.fresh) once(false, nullptr);
-        std::vector<double> warm, warmBare, pairRatios;
+        std::vector<double> warm, warmBare, pairRatios, statementRatios;
         for (auto _ : state) {
-            double bareMs = -1;
-            const double ms = once(false, &bareMs);
+            double bareMs = -1, statementMs = -1;
+            const double ms = once(false, &bareMs, true, &statementMs);
             state.SetIterationTime(ms / 1000);
             warm.push_back(ms);
             if (bareMs >= 0) warmBare.push_back(bareMs);
             if (bareMs > 0) pairRatios.push_back(ms / bareMs);
+            if (bareMs > 0 && statementMs > 0) statementRatios.push_back(statementMs / bareMs);
         }
         r.warm = median(warm);
         r.warmBare = median(warmBare);
         r.warmRatio = median(pairRatios);
+        r.warmStatementRatio = median(statementRatios);
         r.peakMB = peak;
         if (m.cold && m.fresh) {
             QTemporaryDir tmp;
@@ -473,6 +484,7 @@ inline void add(const Measure& m)
         if (r.warmBare > 0) {
             state.counters["bare ms"] = r.warmBare;
             state.counters["ratio"] = r.warmRatio;
+            if (r.warmStatementRatio > 0) state.counters["statements ratio"] = r.warmStatementRatio;
         }
         state.counters["peak RSS MB"] = r.peakMB;
         if (r.rows >= 0) state.counters["rows"] = r.rows;
@@ -505,20 +517,23 @@ inline void printSummary()
     for (const std::string& n : gNotes) std::printf("%s\n", n.c_str());
     double load[3] = {-1, -1, -1};
     if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("%-58s %30s   %30s   %30s %8s %9s\n", "", "fresh process, file cached    ",
-                "first run, file not cached    ", "warm (median)           ", "", "");
+    std::printf("%-58s %30s   %30s   %39s %8s %9s\n", "", "fresh process, file cached    ",
+                "first run, file not cached    ", "warm (median)                    ", "", "");
     std::printf("(first run: the median of %d freshly started processes where the first columns are filled, else in "
                 "this one; each ratio: the median of the ratios of a program run and the bare run made after it)\n",
                 freshRuns());
-    std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", "measurement", "program ms", "bare ms",
-                "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "peak MB", "rows");
+    std::printf("(statements: the ratio of the warm run's time in its reading statements alone to the bare run's)\n");
+    std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %10s %8s %9s\n", "measurement", "program ms",
+                "bare ms", "ratio", "program ms", "bare ms", "ratio", "program ms", "bare ms", "ratio", "statements",
+                "peak MB", "rows");
     for (const Result& r : gResults) {
-        std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %8s %9s\n", r.name.substr(0, 58).c_str(),
+        std::printf("%-58s %10s %10s %8s   %10s %10s %8s   %10s %10s %8s %10s %8s %9s\n", r.name.substr(0, 58).c_str(),
                     cell(r.cached, "%10.1f").c_str(), cell(r.cachedBare, "%10.1f").c_str(),
                     cell(r.cachedRatio, "%8.2f").c_str(), cell(r.cold, "%10.1f").c_str(),
                     cell(r.coldBare, "%10.1f").c_str(), cell(r.coldRatio, "%8.2f").c_str(),
                     cell(r.warm, "%10.1f").c_str(), cell(r.warmBare, "%10.1f").c_str(),
-                    cell(r.warmRatio, "%8.2f").c_str(), cell(r.peakMB, "%8.0f").c_str(),
+                    cell(r.warmRatio, "%8.2f").c_str(), cell(r.warmStatementRatio, "%10.2f").c_str(),
+                    cell(r.peakMB, "%8.0f").c_str(),
                     cell(r.rows, "%9.0f").c_str());
     }
     rusage u{};

@@ -2,6 +2,7 @@
 // The program's connection (the standard edition's, or a server's), counting the statements that reach it and, when asked, keeping
 // the queries it runs (so that a bare engine loop can run the very same statements with the same values).
 #include "SqlCipherConnection.h"
+#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,11 @@ public:
     {
         ++statements;
         if (recorded) recorded->push_back(sql);
-        return mInner->query(sql, error);
+        QElapsedTimer t;
+        t.start();
+        auto rows = mInner->query(sql, error);
+        queryMs += double(t.nsecsElapsed()) / 1e6;
+        return rows;
     }
     qint64 insert(const Sql& sql, QString* error) override
     {
@@ -37,6 +42,7 @@ public:
     Connection* inner() const { return mInner.get(); }
     int statements = 0;
     int writes = 0;
+    double queryMs = 0;                     // spent in the engine's reading statements, rows kept included
     std::vector<Sql>* recorded = nullptr;   // the queries run, while set
     bool recordWrites = false;              // the writing statements too
 
