@@ -11,13 +11,7 @@ public:
     virtual QString cellText(int row, int column) const = 0;
     // A key for the text of a cell, when the source has one at hand: cells of one column with the same key show
     // the same text (cells with different keys may still show the same). False when there is none.
-    virtual bool cellKey(int row, int column, quint64* key) const
-    {
-        Q_UNUSED(row);
-        Q_UNUSED(column);
-        Q_UNUSED(key);
-        return false;
-    }
+    virtual bool cellKey(int /*row*/, int /*column*/, quint64* /*key*/) const { return false; }
 
 protected:
     ~CellTextSource() = default;

@@ -994,10 +994,8 @@ void DataGrid::addColumns(const std::vector<Column>& columns)
     if (columns.empty()) return;
     const int first = columnCount();
     mModel->appendColumns(columns);
-    for (int col = first; col < columnCount(); ++col) {
-        measureValues(0, rowCount() - 1, col);
-        applyColumnGeometry(col);
-    }
+    measureValues(0, rowCount() - 1, first);
+    for (int col = first; col < columnCount(); ++col) applyColumnGeometry(col);
 }
 
 int DataGrid::addColumn(const QString& field, const QString& caption, int widthTwips, Qt::Alignment alignment)
@@ -1094,7 +1092,7 @@ void DataGrid::widenToValues()
     mFooter->update();
 }
 
-void DataGrid::measureValues(int first, int last, int onlyColumn)
+void DataGrid::measureValues(int first, int last, int fromColumn)
 {
     mValueWidths.resize(mColumns.size());
     first = qMax(0, first);
@@ -1120,8 +1118,8 @@ void DataGrid::measureValues(int first, int last, int onlyColumn)
     std::unordered_set<quint64> keys;
     keys.reserve(rows.size());
     constexpr int kGiveUp = 64;
-    for (int col = 0; col < columnCount(); ++col) {
-        if (!mColumns[size_t(col)].visible || (onlyColumn >= 0 && col != onlyColumn)) continue;
+    for (int col = qMax(0, fromColumn); col < columnCount(); ++col) {
+        if (!mColumns[size_t(col)].visible) continue;
         texts.clear();
         // A value met before (an amount, a day, a shared text) is not made into a text again. A column whose
         // values keep differing (numbers, names) stops being checked.

@@ -186,7 +186,7 @@ private:
     friend class DataGridModel;
     void applyColumnGeometry(int col);
     int columnPixels(int col) const;
-    void measureValues(int first, int last, int onlyColumn = -1);   // rows of the display model; every column, or one
+    void measureValues(int first, int last, int fromColumn = 0);   // rows of the display model; the columns from one on
     void widenToValues();                      // columns narrower than their values are widened
     void setPosition(int pos);
     void onCurrentChanged();
