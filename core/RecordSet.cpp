@@ -4,6 +4,7 @@
 #include "mDatabase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -557,6 +558,25 @@ QString RecordColumn::textAt(int row) const
     }
 }
 
+bool RecordColumn::textUtf8(int row, char* scratch, const char** data, int* length) const
+{
+    if (row < 0 || row >= size() || isNull(row)) return false;
+    const size_t r = size_t(row);
+    if (mKind == Kind::Text && mTextForm == TextForm::Utf8) {
+        const quint64 slice = mTextSlices[r];
+        *length = int(sliceLen(slice));
+        *data = *length ? mBytes.at(slicePos(slice)) : scratch;
+        return true;
+    }
+    if (mKind == Kind::Int) {   // as QString::number writes it
+        const auto written = std::to_chars(scratch, scratch + kUtf8Scratch, mInts[r]);
+        *data = scratch;
+        *length = int(written.ptr - scratch);
+        return true;
+    }
+    return false;
+}
+
 void RecordColumn::set(int row, const QVariant& v)
 {
     if (row < 0 || row >= size()) return;
@@ -844,6 +864,12 @@ bool RecordSet::textKeyAt(int viewRow, int col, quint64* key) const
 {
     if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
     return mTable->columns[size_t(col)].textKey(rowOf(viewRow), key);
+}
+
+bool RecordSet::textUtf8At(int viewRow, int col, char* scratch, const char** data, int* size) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
+    return mTable->columns[size_t(col)].textUtf8(rowOf(viewRow), scratch, data, size);
 }
 
 int RecordSet::storageRowOf(int viewRow) const

@@ -455,6 +455,10 @@ public:
     }
     QVariant at(int row) const;
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
+    // The same text as UTF-8 bytes, when the column has them at hand: a text kept in UTF-8 (its own bytes) or an
+    // integer (written into scratch, at least kUtf8Scratch bytes). False otherwise (then textAt gives it).
+    static constexpr int kUtf8Scratch = 24;
+    bool textUtf8(int row, char* scratch, const char** data, int* length) const;
     // The row's value as stored, as a key for its text: rows of the column with the same key have the same
     // textAt (a shared text, an equal number or day). False for a null, and for a column of variants.
     bool textKey(int row, quint64* key) const
@@ -658,6 +662,7 @@ public:
     QVariant valueAt(int viewRow, int col) const;
     QString textAt(int viewRow, int col) const;   // display text, as RecordColumn::textAt
     bool textKeyAt(int viewRow, int col, quint64* key) const;   // RecordColumn::textKey of a visible row
+    bool textUtf8At(int viewRow, int col, char* scratch, const char** data, int* size) const;   // RecordColumn::textUtf8
     int storageRowOf(int viewRow) const;          // the table row (= bookmark) of a visible row; -1 outside
 
     // Bookmarks.

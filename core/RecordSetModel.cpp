@@ -70,6 +70,12 @@ QString RecordSetModel::cellText(int row, int column) const { return mRs ? mRs->
 
 bool RecordSetModel::cellKey(int row, int column, quint64* key) const { return mRs && mRs->textKeyAt(row, column, key); }
 
+bool RecordSetModel::cellUtf8(int row, int column, char* scratch, const char** data, int* size) const
+{
+    static_assert(kCellUtf8Scratch >= RecordColumn::kUtf8Scratch, "the scratch a grid gives is large enough");
+    return mRs && mRs->textUtf8At(row, column, scratch, data, size);
+}
+
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || !mRs || section < 0 || section >= columnCount()) {

@@ -35,6 +35,7 @@ public:
     // The DisplayRole text.
     QString cellText(int row, int column) const override;
     bool cellKey(int row, int column, quint64* key) const override;
+    bool cellUtf8(int row, int column, char* scratch, const char** data, int* size) const override;
 
 private:
     RecordSetPtr mRs;

@@ -236,6 +236,14 @@ public:
         return showsSourceText(mGrid->mColumns[size_t(col)]) && mTextSource->cellKey(row, sourceColumn(col), key);
     }
 
+    // The text a cell shows as UTF-8 bytes, when its column shows the source's text and the source has them
+    // (CellTextSource::cellUtf8).
+    bool textUtf8(int row, int col, char* scratch, const char** data, int* size) const
+    {
+        return showsSourceText(mGrid->mColumns[size_t(col)]) &&
+               mTextSource->cellUtf8(row, sourceColumn(col), scratch, data, size);
+    }
+
     // The text a cell shows.
     QString text(int row, int col) const
     {
@@ -1099,15 +1107,21 @@ void DataGrid::measureValues(int first, int last, int fromColumn)
     last = qMin(last, rowCount() - 1);
     if (first > last || mColumns.empty()) return;
     // A long list is measured on a sample: its first and last rows (the newest and largest numbers stand
-    // at one end or the other) and rows spread evenly between, never on every one of a million rows.
-    constexpr int kEach = 200;
+    // at one end or the other) and rows spread evenly between, never on every one of a million rows. The rows
+    // between are taken in short runs: neighbouring rows lie together in memory, rows far apart each cost a
+    // fetch from it.
+    constexpr int kEach = 200, kRun = 10;
     std::vector<int> rows;
     if (last - first + 1 <= 3 * kEach) {
         for (int r = first; r <= last; ++r) rows.push_back(r);
     } else {
         for (int r = first; r < first + kEach; ++r) rows.push_back(r);
-        const double step = double(last - first - 2 * kEach) / (kEach + 1);
-        for (int i = 1; i <= kEach; ++i) rows.push_back(first + kEach + int(i * step));
+        constexpr int runs = kEach / kRun;
+        const double step = double(last - first + 1 - 2 * kEach - kRun) / (runs + 1);
+        for (int i = 1; i <= runs; ++i) {
+            const int start = first + kEach + int(i * step);
+            for (int r = start; r < start + kRun; ++r) rows.push_back(r);
+        }
         for (int r = last - kEach + 1; r <= last; ++r) rows.push_back(r);
     }
     // Room the view leaves around a cell's text, and the grid line.
@@ -1115,17 +1129,25 @@ void DataGrid::measureValues(int first, int last, int fromColumn)
     if (!mTextWidths || mTextWidths->font() != font()) mTextWidths = TextWidths::of(font());
     std::vector<QString> texts;
     texts.reserve(rows.size());
+    // Cells the source gives as UTF-8 are measured so, without a string made of each; a number is written into
+    // its row's own scratch.
+    std::vector<QByteArrayView> bytes;
+    bytes.reserve(rows.size());
+    constexpr int kScratch = CellTextSource::kCellUtf8Scratch;
+    std::vector<char> scratch(rows.size() * kScratch);
     std::unordered_set<quint64> keys;
     keys.reserve(rows.size());
     constexpr int kGiveUp = 64;
     for (int col = qMax(0, fromColumn); col < columnCount(); ++col) {
         if (!mColumns[size_t(col)].visible) continue;
         texts.clear();
+        bytes.clear();
         // A value met before (an amount, a day, a shared text) is not made into a text again. A column whose
         // values keep differing (numbers, names) stops being checked.
         keys.clear();
         int unseen = 0;   // new values in a row
-        for (int r : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
             quint64 key;
             if (unseen < kGiveUp && mModel->textKey(r, col, &key)) {
                 if (!keys.insert(key).second) {
@@ -1134,9 +1156,14 @@ void DataGrid::measureValues(int first, int last, int fromColumn)
                 }
                 ++unseen;
             }
-            texts.push_back(mModel->text(r, col));
+            const char* data = nullptr;
+            int size = 0;
+            if (mModel->textUtf8(r, col, scratch.data() + i * kScratch, &data, &size))
+                bytes.emplace_back(data, size);
+            else
+                texts.push_back(mModel->text(r, col));
         }
-        const int widest = mTextWidths->widest(texts);
+        const int widest = qMax(mTextWidths->widestUtf8(bytes), mTextWidths->widest(texts));
         if (widest > 0) {
             int& w = mValueWidths[size_t(col)];
             w = qMax(w, widest + pad);

@@ -111,6 +111,7 @@ private slots:
     void utf8Texts();
     void storageAreasReused();
     void modelAndMemory();
+    void widthsAsEveryTextMeasured_data();
     void widthsAsEveryTextMeasured();
 };
 
@@ -838,6 +839,20 @@ void tst_database::isoMoments()
     QCOMPARE(c.at(0), hasTime ? QVariant(moment) : QVariant(moment.date()));
 }
 
+// Where a column gives a cell's text as UTF-8 bytes (a text kept so, a number), they are its text.
+static void checkUtf8TextsOf(const RecordColumn& c)
+{
+    for (int r = 0; r < c.size(); ++r) {
+        char scratch[RecordColumn::kUtf8Scratch];
+        const char* data = nullptr;
+        int size = -1;
+        if (c.textUtf8(r, scratch, &data, &size))
+            QCOMPARE(QString::fromUtf8(data, size), c.textAt(r));
+        else
+            QVERIFY2(c.isNull(r) || c.kind() != RecordColumn::Kind::Int, qPrintable(c.name()));   // a number has them
+    }
+}
+
 // Texts in UTF-8, as the engines give them, read back as Qt decodes them.
 void tst_database::utf8Texts()
 {
@@ -859,6 +874,13 @@ void tst_database::utf8Texts()
     wide.pushUtf8(utf8.constData(), int(utf8.size()));
     QCOMPARE(wide.textAt(0), QStringLiteral("客户"));
     QCOMPARE(wide.textAt(1), QString::fromUtf8(utf8));
+    checkUtf8TextsOf(c);
+    checkUtf8TextsOf(wide);
+    char scratch[RecordColumn::kUtf8Scratch];
+    const char* data = nullptr;
+    int size = -1;
+    QVERIFY(c.textUtf8(1, scratch, &data, &size) && QByteArray(data, size) == utf8);   // its own bytes
+    QVERIFY(!wide.textUtf8(0, scratch, &data, &size));                                 // kept in UTF-16
 }
 
 // Results that outgrow several storage areas, freed in between: every value of the ones kept stays as written
@@ -959,13 +981,21 @@ void tst_database::modelAndMemory()
 // A column's values are measured once each (a repeated amount, day, number or shared text is not made into a
 // text again): the widths are those of every text measured, for each kind a column stores, with nulls beside
 // zeros, a wide value met again late, and past the rows where a column of differing texts stops being checked;
-// a filtered set is measured by the rows it keeps.
+// a filtered set is measured by the rows it keeps. Texts and numbers are measured from their UTF-8 bytes, the
+// others as texts; a long list on a sample of its rows.
+void tst_database::widthsAsEveryTextMeasured_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("every row measured") << 500;
+    QTest::newRow("a sample of the rows") << 4000;
+}
+
 void tst_database::widthsAsEveryTextMeasured()
 {
+    QFETCH(int, rows);
     auto t = std::make_shared<RecordTable>();
     const QStringList fields = {"Amount", "Day", "Name", "State", "Number", "Moment"};
     for (const QString& f : fields) t->addColumn(f);
-    const int rows = 500;   // every row measured, not a sample
     const qint64 firstDay = QDate(2026, 1, 1).toJulianDay();
     for (int i = 0; i < rows; ++i) {
         std::vector<RecordColumn>& c = t->columns;
@@ -979,6 +1009,7 @@ void tst_database::widthsAsEveryTextMeasured()
         const QByteArray state = i / 40 == 7 ? QByteArray("暂停送水（欠款）") : QByteArray(i % 2 ? "1" : "0");
         c[3].pushUtf8(state.constData(), int(state.size()));
         if (i % 7 == 0) c[4].pushNull();
+        else if (i == 471 || i == rows - 1) c[4].pushInt(i == 471 ? std::numeric_limits<qint64>::min() : 9876543210LL);
         else c[4].pushInt(i % 7 == 3 ? 0 : (i == 470 ? -123456789012LL : i % 4));
         IsoMoment moment;
         moment.julianDay = firstDay;
@@ -986,6 +1017,7 @@ void tst_database::widthsAsEveryTextMeasured()
         moment.hasTime = true;
         c[5].pushMoment(moment, false);
     }
+    for (const RecordColumn& c : t->columns) checkUtf8TextsOf(c);
     RecordSetPtr rs = std::make_shared<RecordSet>(t);
     RecordSetModel model(rs);
     auto widthsOf = [&](QAbstractItemModel* m) {
@@ -1017,6 +1049,7 @@ void tst_database::widthsAsEveryTextMeasured()
     model.refresh();
     const QList<int> kept = widthsOf(&model);
     QCOMPARE(kept, widthsOf(plain().get()));
+    if (rows > 600) return;   // the wide values stand where a sample need not meet them
     for (int c : {0, 2, 3, 4}) QVERIFY2(kept[c] < all[c], qPrintable(fields[c]));
 }
 

@@ -806,6 +806,13 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
         return w;
     };
     TextWidths widths(font);
+    // The same texts given as UTF-8 bytes measure the same.
+    auto widestUtf8 = [&widths](const std::vector<QString>& texts) {
+        std::vector<QByteArray> kept;
+        for (const QString& t : texts) kept.push_back(t.toUtf8());
+        std::vector<QByteArrayView> views(kept.begin(), kept.end());
+        return widths.widestUtf8(views);
+    };
     quint32 seed = 12345;
     auto next = [&seed](quint32 n) {
         seed = seed * 1103515245u + 12345u;
@@ -827,13 +834,18 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
             texts.swap(runs);
         }
         QCOMPARE(widths.widest(texts), brute(texts));
+        QCOMPARE(widestUtf8(texts), brute(texts));
     }
     // Shorter and wider: a few Chinese characters against many narrow ones, either way round.
     for (const auto& texts : {std::vector<QString>{"iiiiiiiiiiiiiiii", "北京朝阳", "1,234.50"},
                               std::vector<QString>{"北京", "iiiiiiiiiiiiiiiiiiiiiiiiiiii", "WWW"},
                               std::vector<QString>{"AVAVAVAVAV", "AAAAAVVVVV", "VAVAVAVAVA"},
-                              std::vector<QString>{QString(), "", "1"}, std::vector<QString>{}})
+                              std::vector<QString>{QString(), "", "1"}, std::vector<QString>{},
+                              std::vector<QString>{QString(5000, QChar(0x6C34)), "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"}}) {
         QCOMPARE(widths.widest(texts), brute(texts));
+        QCOMPARE(widestUtf8(texts), brute(texts));
+        QCOMPARE(widestUtf8(texts), brute(texts));   // measured before: kept, or (too long to keep) measured again
+    }
     // Measured again: nothing laid out, the same widest; another font has widths of its own.
     std::vector<QString> phones;
     for (int i = 0; i < 300; ++i) phones.push_back(QStringLiteral("Tel:010-%1 北京%2").arg(i * 7919).arg(i % 10));
@@ -852,6 +864,16 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
     QCOMPARE(widths.laidOut(), 0);
     QCOMPARE(widths.widest(others(200000, 45000)), brute(others(200000, 45000)));
     QCOMPARE(widths.widest(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), int(phones.size()));
+    // Likewise in UTF-8: kept across other lists while they fit the two stores, let go after far more.
+    QCOMPARE(widestUtf8(phones), brute(phones));
+    QCOMPARE(widestUtf8(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), 0);
+    QCOMPARE(widestUtf8(others(100000, 25000)), brute(others(100000, 25000)));
+    QCOMPARE(widestUtf8(phones), brute(phones));
+    QCOMPARE(widths.laidOut(), 0);
+    QCOMPARE(widestUtf8(others(300000, 45000)), brute(others(300000, 45000)));
+    QCOMPARE(widestUtf8(phones), brute(phones));
     QCOMPARE(widths.laidOut(), int(phones.size()));
     QFont larger = font;
     larger.setPointSizeF(font.pointSizeF() * 2);
