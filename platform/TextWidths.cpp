@@ -61,8 +61,6 @@ int TextWidths::widest(const std::vector<QString>& texts)
     return best;
 }
 
-int TextWidths::widthUtf8(QByteArrayView text) { return text.isEmpty() ? 0 : widthUtf8(text, Utf8Store::hashOf(text)); }
-
 int TextWidths::widthUtf8(QByteArrayView text, quint64 hash)
 {
     int w = mUtf8.find(hash, text);

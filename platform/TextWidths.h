@@ -3,9 +3,9 @@
 // once measured: a list shown again (a refresh, the list opened again, a heading sort) measures only the
 // texts it has not shown before, also after many other lists (the last two stores of texts are kept). Every
 // grid with the same font (on a screen of the same resolution) shares the widths.
+#include <QByteArrayView>
 #include <QFont>
 #include <QFontMetrics>
-#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -23,7 +23,6 @@ public:
     int widest(const std::vector<QString>& texts);
     // The same for texts given as UTF-8 bytes (a grid's cells as their source keeps them), without making a
     // string of each: a text given both ways is measured once each way.
-    int widthUtf8(QByteArrayView text);
     int widestUtf8(const std::vector<QByteArrayView>& texts);
     // Texts the last widest() or widestUtf8() had to lay out (not measured before).
     int laidOut() const { return mLaidOut; }
