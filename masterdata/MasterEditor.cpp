@@ -2,6 +2,7 @@
 
 #include "core/Focus.h"
 #include "core/InputCheck.h"
+#include "core/PickList.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QComboBox>
@@ -108,13 +109,7 @@ Currency MasterEditor::amountValue() const { return mAmountBox ? NumberValue(mAm
 
 void LoadStationChoice(QComboBox* combo, QLabel* label)
 {
-    combo->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            combo->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    }
-    combo->hide();
-    label->hide();
+    FillStationList(combo, {label});
 }
 
 void MasterEditor::loadStations(QComboBox* combo, QLabel* label)

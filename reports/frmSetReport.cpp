@@ -3,6 +3,7 @@
 #include "frmReport.h"
 #include "core/InputCheck.h"
 #include "core/MainWindow.h"
+#include "core/PickList.h"
 #include "core/frmPickDate.h"
 #include "core/mDatabase.h"
 #include "platform/MsgBox.h"
@@ -28,14 +29,6 @@ template <class W> W* named(W* w, const char* name)
 }
 
 // Fills a list with the Name of each row, bound to its ID.
-void fillList(QComboBox* list, const Sql& sql)
-{
-    list->clear();
-    if (RecordSetPtr rs = OpenRecordset(sql))
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            list->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-}
-
 bool parseAccount(const QString& text, qint64* account)
 {
     return ParseKey(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), account);
@@ -114,10 +107,8 @@ frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
 
 void frmSetReport::Form_Load()
 {
-    fillList(cmbStation, Sql("select * from Station WHERE Status='1' order by ID"));
+    FillStationList(cmbStation, {lblStation});
     cmbStation->setCurrentIndex(cmbStation->findData(qint64(1)));
-    cmbStation->hide();
-    lblStation->hide();
 
     const bool perCustomer = curReportType == 1 || curReportType == 4;
     const bool perSender = curReportType == 2 || curReportType == 5;
@@ -134,7 +125,7 @@ void frmSetReport::Form_Load()
     txtStartDate->setText(DateToText(QDate::currentDate()));
     txtEndDate->setText(DateToText(QDate::currentDate()));
 
-    fillList(cmbSender, Sql("Select * from Sender where Status='1' order by ID"));
+    FillPickList(cmbSender, Sql("Select * from Sender where Status='1' order by ID"));
     cmbSender->setCurrentIndex(-1);
     mResult = false;
     RefreshControl();

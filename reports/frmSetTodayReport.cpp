@@ -2,6 +2,7 @@
 #include "DayReport.h"
 #include "frmTodayReport.h"
 #include "core/InputCheck.h"
+#include "core/PickList.h"
 #include "core/mDatabase.h"
 #include "platform/BusyCursor.h"
 #include "platform/DataGrid.h"
@@ -106,11 +107,7 @@ void frmSetTodayReport::Form_Load()
     txtDate->setText(DateToMdyText(QDate::currentDate()));
     txtDate->setEnabled(true);
     cmbStation->setEnabled(true);
-    cmbStation->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("SELECT ID, Name FROM Station WHERE Status='1' ORDER BY ID"))) {
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    }
+    FillStationList(cmbStation, {lblStation});
     // The report is always built for station 1.
     const int one = cmbStation->findData(qint64(1));
     if (one >= 0) {
@@ -119,8 +116,6 @@ void frmSetTodayReport::Form_Load()
         cmbStation->insertItem(0, QString(), qint64(1));
         cmbStation->setCurrentIndex(0);
     }
-    cmbStation->setVisible(false);
-    lblStation->setVisible(false);
     pgbMain->setValue(0);
     txtDate_Change();
 }

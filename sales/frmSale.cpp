@@ -5,6 +5,7 @@
 #include "core/CustomerAddress.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
+#include "core/PickList.h"
 #include "core/RecordSet.h"
 #include "core/frmSelCustomer.h"
 #include "core/mDatabase.h"
@@ -449,12 +450,7 @@ bool frmSale::Form_Load()
     tabMain->setCurrentIndex(0);
 
     // Stations (hidden).
-    cmbStation->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID")))
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    cmbStation->hide();
-    lblStation->hide();
+    FillStationList(cmbStation, {lblStation});
 
     // Lines grid and the product list.
     mLines->SetUp(kRows);

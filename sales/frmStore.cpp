@@ -4,6 +4,7 @@
 #include "core/Focus.h"
 #include "core/Globals.h"
 #include "core/InputCheck.h"
+#include "core/PickList.h"
 #include "core/mDatabase.h"
 #include "platform/LinesGrid.h"
 #include "platform/MsgBox.h"
@@ -172,12 +173,7 @@ void frmStore::ShowForm()
 bool frmStore::Form_Load()
 {
     // Stations (hidden).
-    cmbStation->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID")))
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    cmbStation->hide();
-    lblStation->hide();
+    FillStationList(cmbStation, {lblStation});
 
     // The lines: ten empty rows to start with; the operator adds and deletes rows.
     mLines->SetUp(kStartRows);
