@@ -98,6 +98,32 @@ QString Dialect::dayOf(const QString& dateColumn) const
     return QStringLiteral("substr(%1, 1, 10)").arg(dateColumn);
 }
 
+QString Dialect::contains(const QString& column) const
+{
+    switch (mEngine) {
+    case Engine::PostgreSQL:   // LIKE tells letter cases apart there
+        return QStringLiteral(" %1 ILIKE ? ESCAPE '\\'").arg(column);
+    case Engine::SQLServer:    // case-blind under the default collation; upper-cased so under any other too
+        return QStringLiteral(" UPPER(%1) LIKE UPPER(?) ESCAPE '\\'").arg(column);
+    case Engine::SQLite:       // LIKE ignores the case of ASCII letters
+        break;
+    }
+    return QStringLiteral(" %1 LIKE ? ESCAPE '\\'").arg(column);
+}
+
+QString Dialect::containsPattern(const QString& typed) const
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_') ||
+            (mEngine == Engine::SQLServer && c == QLatin1Char('[')))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
 QString Dialect::insertReturningId(const QString& insertText) const
 {
     switch (mEngine) {

@@ -24,6 +24,13 @@ public:
     // Turns an "INSERT INTO t(...) VALUES(...)" into a query whose one row holds the new row's ID,
     // when the engine can say it in the same statement (PostgreSQL, SQL Server); empty text otherwise.
     QString insertReturningId(const QString& insertText) const;
+    // The condition that finds a typed text anywhere in a column without regard to the case of letters, the
+    // way the servers compare by default: " <column> ... LIKE ? ESCAPE '\'", its one value the pattern that
+    // containsPattern gives.
+    QString contains(const QString& column) const;
+    // The bound pattern of contains: "%<typed>%" with every character of the typed text matching itself
+    // ('%', '_', the escape '\' and, on SQL Server, '[' are escaped).
+    QString containsPattern(const QString& typed) const;
 
 private:
     Engine mEngine;

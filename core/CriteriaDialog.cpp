@@ -3,8 +3,10 @@
 #include "Focus.h"
 #include "InputCheck.h"
 #include "ListWindow.h"
+#include "PickList.h"
+#include "SqlLike.h"
 #include "frmPickDate.h"
-#include "platform/MsgBox.h"
+#include "mDatabase.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,15 +35,9 @@ bool checked(CriteriaDialog::Input input)
     return input == I::Number || input == I::Key || input == I::Date;
 }
 
-QLineEdit* boxOf(const CriteriaDialog::Criterion& c)
-{
-    return c.input == CriteriaDialog::Input::List ? nullptr : *static_cast<QLineEdit**>(c.control);
-}
+QLineEdit* boxOf(const CriteriaDialog::Criterion& c) { return c.box ? *c.box : nullptr; }
 
-QComboBox* listOf(const CriteriaDialog::Criterion& c)
-{
-    return c.input == CriteriaDialog::Input::List ? *static_cast<QComboBox**>(c.control) : nullptr;
-}
+QComboBox* listOf(const CriteriaDialog::Criterion& c) { return c.list ? *c.list : nullptr; }
 
 // Enables an input on white, or disables it on the dialog's background.
 void paintInput(QWidget* w, bool on, const QColor& off)
@@ -94,7 +90,7 @@ QGridLayout* CriteriaDialog::buildRows(const std::vector<Criterion>& table, QCom
         QWidget* input = nullptr;
         if (c.input == Input::List) {
             auto* list = named(new QComboBox(mPage), QStringLiteral("cmb") + QLatin1String(c.name));
-            *static_cast<QComboBox**>(c.control) = list;
+            *c.list = list;
             input = list;
         } else {
             auto* box = named(new QLineEdit(mPage), QStringLiteral("txt") + QLatin1String(c.name));
@@ -102,7 +98,7 @@ QGridLayout* CriteriaDialog::buildRows(const std::vector<Criterion>& table, QCom
                 box->setAlignment(Qt::AlignRight);
                 box->setMaxLength(20);
             }
-            *static_cast<QLineEdit**>(c.control) = box;
+            *c.box = box;
             if (checked(c.input)) box->installEventFilter(this);
             input = box;
         }
@@ -281,6 +277,72 @@ bool CriteriaDialog::btnOk_Click()
 }
 
 void CriteriaDialog::btnCancel_Click() { reject(); }
+
+void CriteriaDialog::LoadLists()
+{
+    for (const Criterion& c : mRows) {
+        if (c.stations) {
+            FillStationList(*c.list, {*c.chk});
+            (*c.list)->setCurrentIndex((*c.list)->findData(1));
+        } else if (!c.listRows.isEmpty()) {
+            FillPickList(*c.list, c.listRows);
+            (*c.list)->setCurrentIndex(-1);
+        }
+    }
+}
+
+std::vector<CriteriaDialog::RowCondition> CriteriaDialog::RowConditions() const
+{
+    std::vector<RowCondition> out;
+    for (size_t i = 0; i < mRows.size(); ++i) {
+        const Criterion& c = mRows[i];
+        if (c.columnName.isEmpty() || c.stations || !(*c.chk)->isChecked()) continue;
+        const QString compared = QLatin1Char(' ') + c.columnName + comparison(mOperators[i]) + QLatin1Char('?');
+        switch (c.input) {
+        case Input::Text: out.push_back({&c, ContainsText(c.columnName, boxOf(c)->text().trimmed())}); break;
+        case Input::Number:
+        case Input::Key: out.push_back({&c, Sql(compared, {NumberQueryValue(boxOf(c)->text())})}); break;
+        case Input::Date: {
+            // A text that is no date (the box's check refuses it) goes as typed, for the database to refuse.
+            const QDate d = ParseInputDate(boxOf(c)->text());
+            out.push_back({&c, Sql(compared, {d.isValid() ? QVariant(d) : QVariant(boxOf(c)->text())})});
+            break;
+        }
+        case Input::List:
+            out.push_back({&c, Sql(QLatin1Char(' ') + c.columnName + QStringLiteral("=?"), {ChosenID(listOf(c))})});
+            break;
+        }
+    }
+    return out;
+}
+
+QList<Sql> CriteriaDialog::StandardConditions() const
+{
+    QList<Sql> parts;
+    for (const RowCondition& r : RowConditions()) parts << r.condition;
+    return parts;
+}
+
+Sql CriteriaDialog::StationCondition() const
+{
+    for (const Criterion& c : mRows) {
+        if (!c.stations || c.columnName.isEmpty() || !(*c.chk)->isChecked() || listOf(c)->currentIndex() < 0) continue;
+        const qint64 station = ChosenID(listOf(c));
+        if (station != GetMinValue(QStringLiteral("Station"), QStringLiteral("ID")))
+            return Sql(QLatin1Char(' ') + c.columnName + QStringLiteral("=?"), {station});
+    }
+    return Sql();
+}
+
+Sql CriteriaDialog::JoinedByAnd(const QList<Sql>& parts)
+{
+    Sql out;
+    for (const Sql& p : parts) {
+        if (!out.isEmpty()) out += " AND ";
+        out += p;
+    }
+    return out;
+}
 
 void WriteWhereFilter(Sql& filter, const Sql& condition, bool newSearch)
 {

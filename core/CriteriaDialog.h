@@ -12,8 +12,12 @@
 // - "确认" checks every ticked box again (Enter confirms without leaving the box), then writes the filter;
 // - "取消", Esc and the close box write nothing;
 // - the window opens with the focus on its first check box; Tab goes row by row, then through the option
-//   frames, then to the buttons.
-// A dialog builds its condition from the rows (BuildFilterSQL) and says how it is written (WriteFilter).
+//   frames, then to the buttons;
+// - a ticked row with a column gives its condition: the text contained (ContainsText), the typed number, key or
+//   date compared, or the chosen list entry's ID; a station row gives one only for a station other than the
+//   lowest, which stands for all stations.
+// A dialog builds its condition from the rows' conditions and its own option frames (BuildFilterSQL) and says
+// how it is written (WriteFilter).
 #include "Sql.h"
 #include <QDialog>
 #include <QPointer>
@@ -40,15 +44,60 @@ public:
         Date,     // a date, with the picker button btnPickDate beside the box
         List,     // a pick list
     };
+    // One row, given by its check box chk<name> and caption, then field by field:
+    //   Criterion(&chkID, "ID", "单据编号").keyBox(&txtID).comparedBy(2).rightAligned().column("Sale.ID")
     struct Criterion {
-        QCheckBox** chk;             // the dialog's member receiving the check box
-        const char* name;            // chk<name>, and txt<name> (a box) or cmb<name> (a list)
+        Criterion(QCheckBox** chk, const char* name, const QString& caption) : chk(chk), name(name), caption(caption) {}
+        // The box txt<name> and what it holds.
+        Criterion& textBox(QLineEdit** b) { return withBox(Input::Text, b); }
+        Criterion& numberBox(QLineEdit** b) { return withBox(Input::Number, b); }
+        Criterion& keyBox(QLineEdit** b) { return withBox(Input::Key, b); }
+        Criterion& dateBox(QLineEdit** b) { return withBox(Input::Date, b); }
+        // The pick list cmb<name>, filled from rows (columns Name and ID) by LoadLists unless rows is empty;
+        // firstChoice is chosen when the row is ticked with nothing chosen (-1: it stays empty).
+        Criterion& pickList(QComboBox** l, const Sql& rows = Sql(), int firstChoice = -1)
+        {
+            input = Input::List;
+            list = l;
+            listRows = rows;
+            this->firstChoice = firstChoice;
+            return *this;
+        }
+        // The list of the active stations: hidden with its check box, station 1 chosen.
+        Criterion& stationList(QComboBox** l)
+        {
+            input = Input::List;
+            list = l;
+            stations = true;
+            return *this;
+        }
+        // Compared through the comparison list cmbOperator(i).
+        Criterion& comparedBy(int i) { op = i; return *this; }
+        // A number box: right-aligned, at most 20 characters.
+        Criterion& rightAligned() { numberAlign = true; return *this; }
+        // The column (or expression) its condition names; a row without one gives no condition.
+        Criterion& column(const QString& expression) { columnName = expression; return *this; }
+
+        QCheckBox** chk;
+        const char* name;
         QString caption;
-        Input input;
-        void* control;               // the member receiving the box (QLineEdit**) or list (QComboBox**)
-        int op = -1;                 // index of its comparison list cmbOperator(op); -1 for none
-        int firstChoice = -1;        // a list's choice when ticked with none chosen; -1 leaves it empty
-        bool numberAlign = false;    // right-aligned, at most 20 characters
+        Input input = Input::Text;
+        QLineEdit** box = nullptr;     // every input but a list
+        QComboBox** list = nullptr;    // a pick list
+        Sql listRows;
+        bool stations = false;
+        int op = -1;
+        int firstChoice = -1;
+        bool numberAlign = false;
+        QString columnName;
+
+    private:
+        Criterion& withBox(Input kind, QLineEdit** b)
+        {
+            input = kind;
+            box = b;
+            return *this;
+        }
     };
 
     // The comparisons of the operator lists, in their order.
@@ -87,6 +136,21 @@ protected:
                            QRadioButton** options, Qt::Orientation orientation);
     // Lays the page under the tab and the buttons below, fixes the size and the keyboard order.
     void finish(QLayout* pageLayout);
+
+    // Fills the rows' pick lists and station lists from the database.
+    void LoadLists();
+    // The condition of every ticked row that has a column, in the table's order, station rows apart; each
+    // begins with a blank (" Account>=?").
+    struct RowCondition {
+        const Criterion* row;
+        Sql condition;
+    };
+    std::vector<RowCondition> RowConditions() const;
+    QList<Sql> StandardConditions() const;
+    // The station row's condition (" <column>=?"): only when it is ticked and its station is not the lowest.
+    Sql StationCondition() const;
+    // The parts joined by " AND " (each part keeps its own leading blank).
+    static Sql JoinedByAnd(const QList<Sql>& parts);
 
     // The comparison chosen in a list ("=" when none).
     static QString comparison(const QComboBox* op);

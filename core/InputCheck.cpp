@@ -26,6 +26,28 @@ Currency NumberValue(const QString& text)
     return ParseNumber(text, &v) ? v : Currency();
 }
 
+QVariant NumberQueryValue(const QString& text)
+{
+    Currency c;
+    if (!ParseNumber(text, &c)) {
+        // The number the text begins with: an optional sign, digits and an optional fraction.
+        const QString t = text.trimmed();
+        int i = 0;
+        if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+        const int digitsFrom = i;
+        const auto digits = [&] {
+            while (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) ++i;
+        };
+        digits();
+        if (i < t.size() && t[i] == QLatin1Char('.')) {
+            ++i;
+            digits();
+        }
+        if (i == digitsFrom || !Currency::parse(t.left(i), &c)) c = Currency();
+    }
+    return c.isWhole() ? QVariant(qint64(c.raw() / Currency::Scale)) : c.toVariant();
+}
+
 bool ParseWhole(const QString& text, qint64 lo, qint64 hi, qint64* out)
 {
     Currency v;

@@ -4,6 +4,7 @@
 #include "Currency.h"
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <limits>
 
 // Kind 1: 32-bit signed whole number, 2: date, 3: 16-bit signed whole number (a decimal fraction is rounded,
@@ -15,6 +16,10 @@ bool CheckInput(const QString& text, int kind);
 bool ParseNumber(const QString& text, Currency* out);
 // The numeric value of a box or cell: 0 when empty or not a number.
 Currency NumberValue(const QString& text);
+// A typed number as a query value: the number the text reads as, else the number it begins with ("12ab" is 12),
+// else 0; bound as a whole number when it has no fraction (as the engines compare keys and counts best), else as
+// an amount.
+QVariant NumberQueryValue(const QString& text);
 // Whole number of the text (halves to even) within [lo, hi]; false when not a number or out of range.
 bool ParseWhole(const QString& text, qint64 lo, qint64 hi, qint64* out);
 

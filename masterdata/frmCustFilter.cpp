@@ -1,44 +1,42 @@
 #include "frmCustFilter.h"
 
-#include "core/InputCheck.h"
 #include "core/ListWindow.h"
-#include "core/SqlLike.h"
-#include "core/mDatabase.h"
 #include "platform/MsgBox.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <limits>
 
 frmCustFilter::frmCustFilter(ListWindow* target, const QString& columnPrefix, QWidget* parent)
     : CriteriaDialog(QStringLiteral("frmCustFilter"), QStringLiteral("客户资料过滤器"), target, parent), mPrefix(columnPrefix)
 {
-    using I = Input;
     QGridLayout* grid = buildRows(
         {
-            {&chkAccount, "Account", QStringLiteral("顾客帐户"), I::Key, &txtAccount, 0},
-            {&chkName, "Name", QStringLiteral("顾客姓名字符串包含："), I::Text, &txtName},
-            {&chkPhone, "Phone", QStringLiteral("联系电话字符串包含："), I::Text, &txtPhone},
-            {&chkCustType, "CustType", QStringLiteral("用户类型为："), I::List, &cmbCustType, -1, 1},
-            {&chkCreateDate, "CreateDate", QStringLiteral("开户日期"), I::Date, &txtCreateDate, 1},
-            {&chkAddress, "Address", QStringLiteral("联系地址字符串包含："), I::Text, &txtAddress},
-            {&chkTotalBuyMoney, "TotalBuyMoney", QStringLiteral("购水总额"), I::Number, &txtTotalBuyMoney, 2},
-            {&chkTotalDebt, "TotalDebt", QStringLiteral("欠款总额"), I::Number, &txtTotalDebt, 3},
-            {&chkStation, "Station", QStringLiteral("所属供水站为："), I::List, &cmbStation},
+            Criterion(&chkAccount, "Account", QStringLiteral("顾客帐户")).keyBox(&txtAccount).comparedBy(0).column(column("Account")),
+            Criterion(&chkName, "Name", QStringLiteral("顾客姓名字符串包含：")).textBox(&txtName).column(column("Name")),
+            Criterion(&chkPhone, "Phone", QStringLiteral("联系电话字符串包含：")).textBox(&txtPhone).column(column("Phone")),
+            Criterion(&chkCustType, "CustType", QStringLiteral("用户类型为：")).pickList(&cmbCustType, Sql(), 1)
+                .column(column("CustType")),
+            Criterion(&chkCreateDate, "CreateDate", QStringLiteral("开户日期")).dateBox(&txtCreateDate).comparedBy(1)
+                .column(column("CreateDate")),
+            Criterion(&chkAddress, "Address", QStringLiteral("联系地址字符串包含：")).textBox(&txtAddress).column(column("Address")),
+            // The two totals take no part: their boxes can never be ticked.
+            Criterion(&chkTotalBuyMoney, "TotalBuyMoney", QStringLiteral("购水总额")).numberBox(&txtTotalBuyMoney).comparedBy(2),
+            Criterion(&chkTotalDebt, "TotalDebt", QStringLiteral("欠款总额")).numberBox(&txtTotalDebt).comparedBy(3),
+            // The station criterion is not offered.
+            Criterion(&chkStation, "Station", QStringLiteral("所属供水站为：")).stationList(&cmbStation),
         },
         cmbOperator, 4);
-    cmbCustType->addItems({QStringLiteral("未开户客户"), QStringLiteral("已开户客户"), QStringLiteral("开户大客户"),
-                           QStringLiteral("托管户"), QStringLiteral("其它")});
+    // The type's index is its value.
+    const QStringList types{QStringLiteral("未开户客户"), QStringLiteral("已开户客户"), QStringLiteral("开户大客户"),
+                            QStringLiteral("托管户"), QStringLiteral("其它")};
+    for (int i = 0; i < types.size(); ++i) cmbCustType->addItem(types[i], i);
     cmbCustType->setCurrentIndex(-1);
-    // The two totals take no part: their boxes can never be ticked.
     chkTotalBuyMoney->setEnabled(false);
     chkTotalDebt->setEnabled(false);
-
     auto* side = new QVBoxLayout;
     side->addWidget(optionFrame("fraStatus", QStringLiteral("帐户状态："), "optStatus",
                                 {QStringLiteral("所有帐户"), QStringLiteral("有效帐户"), QStringLiteral("无效帐户")}, optStatus,
@@ -56,42 +54,16 @@ frmCustFilter::frmCustFilter(ListWindow* target, const QString& columnPrefix, QW
 
 void frmCustFilter::Form_Load()
 {
-    cmbStation->clear();
-    if (RecordSetPtr rs = OpenRecordset(Sql("select * from Station WHERE Status='1' order by ID"))) {
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
-            cmbStation->addItem(rs->text(QStringLiteral("Name")), rs->toInt(QStringLiteral("ID")));
-    }
-    cmbStation->setCurrentIndex(cmbStation->findData(qint64(1)));
-    // The station criterion is not offered.
-    chkStation->hide();
-    cmbStation->hide();
+    LoadLists();
     RefreshControl();
 }
 
 Sql frmCustFilter::BuildFilterSQL() const
 {
-    Sql c;
-    const auto add = [&c](const Sql& part) {
-        if (!c.isEmpty()) c += " AND ";
-        c += part;
-    };
-    if (chkAccount->isChecked()) {
-        qint64 account = 0;
-        ParseKey(txtAccount->text(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), &account);
-        add(Sql(QLatin1Char(' ') + column("Account") + comparison(cmbOperator[0]) + QLatin1Char('?'), {account}));
-    }
-    // Names, telephone numbers and addresses are found whatever the letter case, on every engine.
-    if (chkName->isChecked()) add(ContainsText(column("Name"), txtName->text().trimmed(), LetterCase::Ignored));
-    if (chkPhone->isChecked()) add(ContainsText(column("Phone"), txtPhone->text().trimmed(), LetterCase::Ignored));
-    if (chkCustType->isChecked())
-        add(Sql(QLatin1Char(' ') + column("CustType") + QStringLiteral("=?"), {cmbCustType->currentIndex()}));
-    if (chkCreateDate->isChecked())
-        add(Sql(QLatin1Char(' ') + column("CreateDate") + comparison(cmbOperator[1]) + QLatin1Char('?'),
-                {ParseInputDate(txtCreateDate->text())}));
-    if (chkAddress->isChecked()) add(ContainsText(column("Address"), txtAddress->text().trimmed(), LetterCase::Ignored));
-    if (optStatus[1]->isChecked()) add(Sql(QLatin1Char(' ') + column("Status") + QStringLiteral("='1'")));
-    if (optStatus[2]->isChecked()) add(Sql(QLatin1Char(' ') + column("Status") + QStringLiteral("='0'")));
-    return c;
+    QList<Sql> parts = StandardConditions();
+    if (optStatus[1]->isChecked()) parts << Sql(QLatin1Char(' ') + column("Status") + QStringLiteral("='1'"));
+    if (optStatus[2]->isChecked()) parts << Sql(QLatin1Char(' ') + column("Status") + QStringLiteral("='0'"));
+    return JoinedByAnd(parts);
 }
 
 void frmCustFilter::WriteFilter(ListWindow* target, const Sql& condition)

@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "RecordSetModel.h"
 #include "SqlCipherConnection.h"
+#include "SqlLike.h"
 #include "TestDb.h"
 #include "mDatabase.h"
 #include "platform/DataGrid.h"
@@ -548,6 +549,29 @@ void tst_database::dialect()
     QCOMPARE(rs->RecordCount(), 1);
     QCOMPARE(rs->text("T"), QStringLiteral("123号"));
     QCOMPARE(boxes(), 0);
+
+    // A typed "contains" ignores the case of letters and takes '%' and '_' as themselves, on every engine.
+    for (const char* n : {"AB路", "Ab路", "aB路", "AX路", "A%路", "A_路"})
+        QVERIFY(ExecuteSQL(Sql("INSERT INTO Call(PhoneNumber,CreateDate) VALUES(?,?)",
+                               {QString::fromUtf8(n), QDateTime(QDate(2026, 5, 10), QTime(9, 0))})));
+    const auto found = [](const QString& typed) {
+        QStringList out;
+        RecordSetPtr rs = OpenRecordset(Sql("SELECT PhoneNumber FROM Call WHERE") + ContainsText("PhoneNumber", typed));
+        if (!rs) return out;
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext()) out << rs->text("PhoneNumber");
+        out.sort();
+        return out;
+    };
+    QCOMPARE(found(QStringLiteral("ab路")), (QStringList{"AB路", "Ab路", "aB路"}));
+    QCOMPARE(found(QStringLiteral("a%")), QStringList{"A%路"});
+    QCOMPARE(found(QStringLiteral("a_路")), QStringList{"A_路"});
+    QCOMPARE(boxes(), 0);
+    // The text SQL Server is sent: upper-cased on both sides, so that any collation compares without case;
+    // '[' opens no character class there.
+    const Dialect sqlServer(Dialect::Engine::SQLServer);
+    QCOMPARE(sqlServer.contains("b.Name"), QStringLiteral(" UPPER(b.Name) LIKE UPPER(?) ESCAPE '\\'"));
+    QCOMPARE(sqlServer.containsPattern("[a%_\\"), QStringLiteral("%\\[a\\%\\_\\\\%"));
+    QCOMPARE(Dialect(Dialect::Engine::PostgreSQL).containsPattern("[a"), QStringLiteral("%[a%"));
 
     // The statement forms of a just-inserted row's key.
     const QString ins = QStringLiteral("INSERT INTO Sale(Detail) VALUES(?)");

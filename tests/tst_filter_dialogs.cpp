@@ -27,9 +27,11 @@ using Engine = TestDb::Engine;
 
 namespace {
 
-// The texts every contains-column holds, one row each: wildcards, the escape characters and a quote.
-const QStringList kStored{QStringLiteral("A%B"), QStringLiteral("A_B"), QStringLiteral("AxB"), QStringLiteral("A!B"),
-                          QStringLiteral("A\\B"), QStringLiteral("A[B]"), QStringLiteral("O'Brien")};
+// The texts every contains-column holds, one row each: wildcards, the escape characters, a quote and letters in
+// either case.
+const QStringList kStored{QStringLiteral("A%B"),  QStringLiteral("A_B"),     QStringLiteral("AxB"),
+                          QStringLiteral("A!B"),  QStringLiteral("A\\B"),     QStringLiteral("A[B]"),
+                          QStringLiteral("O'Brien"), QStringLiteral("AB路"), QStringLiteral("Ab路")};
 
 // A bare customer list: every customer, the key in column 0.
 class CustList : public ListWindow {
@@ -115,6 +117,10 @@ void tst_FilterDialogs::containsIsLiteral_data()
         {"quote", QStringLiteral("'"), {QStringLiteral("O'Brien")}},
         {"percent inside", QStringLiteral("A%B"), {QStringLiteral("A%B")}},
         {"plain letter", QStringLiteral("x"), {QStringLiteral("AxB")}},
+        // Letters match whatever their case, on both engines; a wildcard stays a character.
+        {"letter case", QStringLiteral("ab路"), {QStringLiteral("AB路"), QStringLiteral("Ab路")}},
+        {"upper case typed", QStringLiteral("X"), {QStringLiteral("AxB")}},
+        {"percent, other case", QStringLiteral("a%b"), {QStringLiteral("A%B")}},
     };
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL})
         for (const QString& b : boxes)

@@ -176,6 +176,8 @@ void tst_net_address::addressSearchFindsWhatWasTyped_data()
         QTest::addRow("%s: backslash", tag) << e << "A\\B" << QStringList{"A\\B路3号"};
         QTest::addRow("%s: brackets", tag) << e << "[B]" << QStringList{"A[B]路5号"};
         QTest::addRow("%s: percent alone", tag) << e << "%" << QStringList{"A%B路1号"};
+        QTest::addRow("%s: letters in another case", tag) << e << "xb路" << QStringList{"AxB路4号"};
+        QTest::addRow("%s: percent, letters in another case", tag) << e << "a%b" << QStringList{"A%B路1号"};
         QTest::addRow("%s: plain text still matches inside", tag) << e << "B路" << QStringList{
             "A%B路1号", "A\\B路3号", "A_B路2号", "AxB路4号"};
     }

@@ -997,6 +997,8 @@ void tst_store::filter_data()
     const QDate today = QDate::currentDate();
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         const char* en = e == Engine::SQLite ? "sqlite" : "pg";
+        // "contains" ignores letter case on both engines; PostgreSQL says so with ILIKE.
+        const QString like = e == Engine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
         QTest::addRow("%s nothing, refine", en) << e << " WHERE Direction='1'" << QStringList{"ok"} << " WHERE Direction='1'"
                                                 << QVariantList{} << 2;
         QTest::addRow("%s nothing, new search", en) << e << " WHERE Direction='1'" << QStringList{"new", "ok"} << ""
@@ -1017,13 +1019,14 @@ void tst_store::filter_data()
         QTest::addRow("%s operator chosen", en) << e << "" << QStringList{"tick:UserID", "user:0", "ok"}
                                                 << " WHERE  UserID=?" << QVariantList{qint64(1)} << 4;
         QTest::addRow("%s empty number text", en) << e << "" << QStringList{"tick:PaperID", "ok"}
-                                                  << " WHERE  PaperID LIKE ? ESCAPE '\\'" << QVariantList{"%%"} << 3;
+                                                  << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%%"} << 3;
         QTest::addRow("%s number with a quote", en) << e << "" << QStringList{"tick:PaperID", "text:PaperID= o'k ", "ok"}
-                                                    << " WHERE  PaperID LIKE ? ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
+                                                    << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
         QTest::addRow("%s money and remarks", en)
             << e << " WHERE FinishFlag='0'"
             << QStringList{"tick:TotalMoney", "op:1=>=", "text:TotalMoney=20", "tick:Detail", "text:Detail=x", "ok"}
-            << " WHERE FinishFlag='0' AND  Detail LIKE ? ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20} << 1;
+            << " WHERE FinishFlag='0' AND  Detail " + like + " ? ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20}
+            << 1;
         QTest::addRow("%s quantity", en) << e << "" << QStringList{"tick:TotalAmount", "op:2=>", "text:TotalAmount=4", "ok"}
                                          << " WHERE  TotalAmount>?" << QVariantList{4} << 1;
         QTest::addRow("%s bad number refused", en)
