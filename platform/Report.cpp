@@ -3,6 +3,7 @@
 #include "GridPrinter.h"
 #include "MsgBox.h"
 #include <QFile>
+#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -289,16 +290,34 @@ bool ReportLayout::marginsFit(double width, double height, bool landscape, const
 
 double ReportLayout::printableWidthTwips() const { return page.paintRect(QPageLayout::Point).width() * 20.0; }
 
+double ReportLayout::printableHeightTwips() const { return page.paintRect(QPageLayout::Point).height() * 20.0; }
+
 bool ReportLayout::keepLabelsOnPage()
 {
     const int width = qMax(0, int(std::floor(printableWidthTwips())));
+    const int pageHeight = qMax(0, int(std::floor(printableHeightTwips())));
     bool moved = false;
+    // No section reaches below the printable area: one page is all that prints.
+    int top = 0;
+    for (ReportSection& s : sections) {
+        const int room = s.name == QLatin1String("PageFooter") ? pageHeight : qMax(0, pageHeight - top);
+        if (s.height > room) {
+            s.height = room;
+            moved = true;
+        }
+        if (s.name != QLatin1String("PageFooter")) top += s.height;
+    }
     for (ReportLabel& l : labels) {
         const ReportSection* s = section(l.section);
         const int height = s ? s->height : 0;
         QRect r(l.rect.topLeft(), QSize(qMin(l.rect.width(), width), height > 0 ? qMin(l.rect.height(), height) : l.rect.height()));
         r.moveLeft(qBound(0, r.left(), width - r.width()));
         r.moveTop(qBound(0, r.top(), qMax(0, height - r.height())));
+        // Within the printable height as well, even where its section (of no height, or below a section that
+        // fills the page) would leave it off the page.
+        const int sectionTop = int(std::lround(this->sectionTop(l.section, pageHeight)));
+        r.setHeight(qMin(r.height(), pageHeight));
+        r.moveTop(qBound(-sectionTop, r.top(), pageHeight - r.height() - sectionTop));
         if (r != l.rect) {
             l.rect = r;
             moved = true;

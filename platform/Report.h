@@ -97,8 +97,11 @@ public:
     static bool marginsFit(double width, double height, bool landscape, const QMarginsF& margins);
     // The width of the printable area, in twips.
     double printableWidthTwips() const;
-    // Moves every label into the printable width and into its section's height (shrinking a box larger than
-    // either). True when a label had to be moved.
+    // The height of the printable area, in twips.
+    double printableHeightTwips() const;
+    // Keeps the layout on its one page: no section reaches below the printable area, and every label lies in
+    // the printable width, in its section's height and in the printable height (a box larger than these is
+    // shrunk). True when a section or a label had to change.
     bool keepLabelsOnPage();
 
     // Draws the visible labels onto a painter whose origin is the printable area's top left corner and

@@ -17,13 +17,22 @@ std::function<void(int)>& StepHook()
     return hook;
 }
 
-qint64 Count(const char* condition, const QDate& cutOff, bool* ok)
+// The orders of a count: open, of the condition, up to the cut-off and not above the highest order number
+// seen when the counting began.
+qint64 Count(const char* condition, const QDate& cutOff, qint64 lastSeen, bool* ok)
 {
     RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='0' AND ") +
-                                            QLatin1String(condition) + QStringLiteral(" AND CreateDate<=?"),
-                                        {cutOff}));
+                                            QLatin1String(condition) + QStringLiteral(" AND CreateDate<=? AND ID<=?"),
+                                        {cutOff, lastSeen}));
     *ok = rs != nullptr;
     return rs ? rs->toInt(QStringLiteral("TotalRows")) : 0;
+}
+
+// The highest order number now, or -1 after the query's own box.
+qint64 LastOrder()
+{
+    RecordSetPtr rs = OpenRecordset(Sql("SELECT max(ID) AS LastID FROM Sale"));
+    return rs ? rs->toInt(QStringLiteral("LastID")) : -1;
 }
 
 void ShowFailure(const QString& reason)
@@ -31,22 +40,35 @@ void ShowFailure(const QString& reason)
     MsgBox::Show(QStringLiteral("结帐时出现系统错误，结帐失败:") + reason, MsgBox::Critical, QStringLiteral("错误"));
 }
 
+// What the operator was warned about: the orders up to lastSeen, and how many of them were to be dropped.
+struct Counted {
+    qint64 lastSeen = 0;
+    qint64 undelivered = 0;
+};
+
 // Runs the statements of the closing inside the open transaction; the number of orders booked, or -1
-// (a statement's own box has been shown, or *failure says why).
-qint64 Book(const QDate& cutOff, QString* failure)
+// (a statement's own box has been shown, or *failure says why), or -2 when the orders to drop are no longer
+// those counted (nothing has been changed yet; the caller rolls back and warns again).
+qint64 Book(const QDate& cutOff, const Counted& counted, QString* failure)
 {
     auto step = [](int n) {
         if (StepHook()) StepHook()(n);
     };
     // The orders this closing works on are fixed by its first statement, which marks them inside the
-    // transaction: 'X' those to drop (never fully delivered), 'B' those to book (settled). Every later statement
-    // works on the marked orders only, so an order saved meanwhile is left for the next closing; and the marks
-    // hold their orders, so another workstation's closing waits for this one and then finds them booked.
+    // transaction: 'X' those to drop (never fully delivered), 'B' those to book (settled), among the orders
+    // that were there when the operator was warned. Every later statement works on the marked orders only, so
+    // an order saved meanwhile is left for the next closing; and the marks hold their orders, so another
+    // workstation's closing waits for this one and then finds them booked.
     if (!ExecuteSQL(Sql("UPDATE Sale SET FinishFlag=CASE WHEN (TotalAmount-OutAmount)>0 THEN 'X' ELSE 'B' END "
-                        "WHERE FinishFlag='0' AND CreateDate<=? AND ((TotalAmount-OutAmount)>0 OR "
+                        "WHERE FinishFlag='0' AND CreateDate<=? AND ID<=? AND ((TotalAmount-OutAmount)>0 OR "
                         "((TotalMoney-InMoney)=0 AND (TotalContainer-InContainer)=0))",
-                        {cutOff})))
+                        {cutOff, counted.lastSeen})))
         return -1;
+    // An order among them that was delivered, or taken back, while a question was open: what would be dropped
+    // is no longer what the operator was told.
+    RecordSetPtr dropped = OpenRecordset(Sql("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='X'"));
+    if (!dropped) return -1;
+    if (dropped->toInt(QStringLiteral("TotalRows")) != counted.undelivered) return -2;
     step(0);
     // Drop the orders not fully delivered, lines first.
     if (!ExecuteSQL(Sql("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE FinishFlag='X')")))
@@ -100,6 +122,59 @@ qint64 Book(const QDate& cutOff, QString* failure)
     return booked;
 }
 
+// The warnings, the last question and the closing's transaction: the number of orders booked, -1 when it
+// stopped or failed, -2 when the orders to drop changed after the warnings (rolled back, nothing changed).
+qint64 WarnAndBook(const QDate& cutOff)
+{
+    Counted counted;
+    counted.lastSeen = LastOrder();
+    if (counted.lastSeen < 0) return -1;
+    const struct {
+        const char* condition;
+        const char* before;
+        const char* after;
+    } warnings[] = {
+        {"(TotalAmount-OutAmount>0)", "系统发现有", "张未出库或未完全出库的单据，如果确认要结帐，这些单据将被删除。继续吗？"},
+        {"(TotalMoney-InMoney>0)", "系统发现有", "张欠费的单据，这些单据将不会被结转入库，继续吗？"},
+        {"(TotalContainer-InContainer>0)", "系统发现有", "张欠瓶的单据，这些单据将不会被结转入库，继续吗？"},
+    };
+    for (const auto& w : warnings) {
+        bool ok = false;
+        const qint64 n = Count(w.condition, cutOff, counted.lastSeen, &ok);
+        if (!ok) return -1;
+        if (&w == &warnings[0]) counted.undelivered = n;
+        if (n > 0 && MsgBox::Show(QString::fromUtf8(w.before) + QString::number(n) + QString::fromUtf8(w.after),
+                                  MsgBox::YesNo, MsgBox::Critical, QStringLiteral("继续")) != MsgBox::IdYes)
+            return -1;
+    }
+    // The last question comes before the transaction begins, so that no transaction waits on the operator.
+    if (MsgBox::Show(QStringLiteral("系统准备结转本期单据，请再次确认是否要结帐？"), MsgBox::YesNo, MsgBox::Question,
+                     QStringLiteral("确认")) != MsgBox::IdYes)
+        return -1;
+
+    std::optional<BusyCursor> busy(std::in_place);
+    if (!gConnection->BeginTrans()) {
+        ShowFailure(TransactionFailure(QStringLiteral("无法开始事务")));
+        return -1;
+    }
+    QString failure;
+    const qint64 booked = Book(cutOff, counted, &failure);
+    if (booked < 0) {
+        if (gConnection->inTransaction()) gConnection->RollbackTrans();
+        if (!failure.isEmpty()) ShowFailure(failure);
+        return booked;
+    }
+    if (!gConnection->CommitTrans()) {
+        if (gConnection->inTransaction()) gConnection->RollbackTrans();
+        ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
+        return -1;
+    }
+    busy.reset();
+    MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),
+                 MsgBox::Information, QStringLiteral("提示"));
+    return booked;
+}
+
 }  // namespace
 
 void SetDayClosingStepHook(std::function<void(int)> hook) { StepHook() = std::move(hook); }
@@ -129,47 +204,12 @@ int RunDayClosing()
                      MsgBox::YesNo, MsgBox::Question, QStringLiteral("结帐")) != MsgBox::IdYes)
         return -1;
 
-    const struct {
-        const char* condition;
-        const char* before;
-        const char* after;
-    } warnings[] = {
-        {"(TotalAmount-OutAmount>0)", "系统发现有", "张未出库或未完全出库的单据，如果确认要结帐，这些单据将被删除。继续吗？"},
-        {"(TotalMoney-InMoney>0)", "系统发现有", "张欠费的单据，这些单据将不会被结转入库，继续吗？"},
-        {"(TotalContainer-InContainer>0)", "系统发现有", "张欠瓶的单据，这些单据将不会被结转入库，继续吗？"},
-    };
-    for (const auto& w : warnings) {
-        bool ok = false;
-        const qint64 n = Count(w.condition, cutOff, &ok);
-        if (!ok) return -1;
-        if (n > 0 && MsgBox::Show(QString::fromUtf8(w.before) + QString::number(n) + QString::fromUtf8(w.after),
-                                  MsgBox::YesNo, MsgBox::Critical, QStringLiteral("继续")) != MsgBox::IdYes)
-            return -1;
+    // The operator is warned about the orders there are now; the closing then works on those alone. Should the
+    // orders to drop have changed by the time the transaction has marked them, the warnings come again with
+    // the new counts.
+    for (;;) {
+        const qint64 booked = WarnAndBook(cutOff);
+        if (booked != -2) return int(booked);
     }
-    // The last question comes before the transaction begins, so that no transaction waits on the operator.
-    if (MsgBox::Show(QStringLiteral("系统准备结转本期单据，请再次确认是否要结帐？"), MsgBox::YesNo, MsgBox::Question,
-                     QStringLiteral("确认")) != MsgBox::IdYes)
-        return -1;
-
-    std::optional<BusyCursor> busy(std::in_place);
-    if (!gConnection->BeginTrans()) {
-        ShowFailure(TransactionFailure(QStringLiteral("无法开始事务")));
-        return -1;
-    }
-    QString failure;
-    const qint64 booked = Book(cutOff, &failure);
-    if (booked < 0) {
-        if (gConnection->inTransaction()) gConnection->RollbackTrans();
-        if (!failure.isEmpty()) ShowFailure(failure);
-        return -1;
-    }
-    if (!gConnection->CommitTrans()) {
-        if (gConnection->inTransaction()) gConnection->RollbackTrans();
-        ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
-        return -1;
-    }
-    busy.reset();
-    MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),
-                 MsgBox::Information, QStringLiteral("提示"));
-    return int(booked);
 }
+

@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QGraphicsLayout>
+#include <QGraphicsTextItem>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLineSeries>
@@ -131,7 +132,8 @@ void frmChart::Form_Load()
     mX1 = qMax(n, 1) + 0.5;   // an empty report keeps the room of one period, so the axes stand in place
     mLabelsWidth = -1;
     mWidestLabel = 0;
-    const QFontMetrics fm(mAxisX->labelsFont());
+    mLabelsFont = mAxisX->labelsFont();
+    const QFontMetrics fm(mLabelsFont);
     for (const QString& l : mLabels) mWidestLabel = std::max(mWidestLabel, fm.horizontalAdvance(l));
     mAxisX->setStartValue(mX0);
     fitAxisLabels();
@@ -164,7 +166,8 @@ void frmChart::fitAxisLabels()
     const int room = plot.width() > 1 ? int(plot.width()) : std::max(1, width() - 120);
     if (room == mLabelsWidth) return;
     mLabelsWidth = room;
-    const QFontMetrics fm(mAxisX->labelsFont());
+    if (mAxisX->labelsFont() != mLabelsFont) mAxisX->setLabelsFont(mLabelsFont);
+    const QFontMetrics fm(mLabelsFont);
     const int gap = fm.height() / 2 + 4;
     // Side by side when every label fits so; else stood upright, each as wide as a line is high, and only
     // every step-th label, evenly, as many as the width takes.
@@ -180,6 +183,34 @@ void frmChart::fitAxisLabels()
     if (n == 0) mAxisX->append(kBlankLabel, 1);
     mAxisX->setLabelsAngle(angle);
     mAxisX->setStartValue(mX0);
+    // Called while the chart lays itself out: the labels are placed once that is done.
+    QMetaObject::invokeMethod(this, &frmChart::keepLabelsOffTitle, Qt::QueuedConnection);
+}
+
+void frmChart::keepLabelsOffTitle()
+{
+    // The chart gives its axes at most two fifths of its height. In a low window upright dates need more than
+    // the x axis gets there, and they would run into its title: they are drawn smaller until they clear it.
+    constexpr qreal kSmallestPoints = 6;
+    if (!mAxisX || !chtMain->scene()) return;
+    const QString title = mAxisX->titleText();
+    for (;;) {
+        if (chart()->layout()) chart()->layout()->activate();
+        qreal titleTop = -1, labelsBottom = -1;
+        for (QGraphicsItem* item : chtMain->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible()) continue;
+            const QString t = text->toPlainText();
+            const QRectF r = text->sceneBoundingRect();
+            if (t == title) titleTop = r.top();
+            else if (!t.isEmpty() && mLabels.contains(t) && r.top() >= chart()->plotArea().bottom())
+                labelsBottom = std::max(labelsBottom, r.bottom());
+        }
+        QFont font = mAxisX->labelsFont();
+        if (titleTop < 0 || labelsBottom <= titleTop || font.pointSizeF() <= kSmallestPoints) return;
+        font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.5));
+        mAxisX->setLabelsFont(font);
+    }
 }
 
 void frmChart::ShowSeries()
@@ -286,12 +317,13 @@ bool frmChart::PrintChart()
     chart()->resize(printed);
     if (chart()->layout()) chart()->layout()->activate();
     fitAxisLabels();
-    if (chart()->layout()) chart()->layout()->activate();
+    keepLabelsOffTitle();
     chtMain->scene()->render(&painter, QRectF(0, 0, page.width(), page.height()),
                              QRectF(chart()->pos(), printed));
     chart()->resize(shown);
     if (chart()->layout()) chart()->layout()->activate();
     fitAxisLabels();
+    keepLabelsOffTitle();
     return painter.end();
 }
 

@@ -3,6 +3,7 @@
 // point k at x = k in the report's current row order. The mouse moves, scales or rotates the drawing in the
 // mode its tool chose; "还原" restores the loaded view. Loaded afresh at every opening.
 #include <QList>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointF>
 #include <QStringList>
@@ -52,6 +53,7 @@ protected:
 private:
     void ShowSeries();
     void fitAxisLabels();
+    void keepLabelsOffTitle();
     void Reset();
     bool PrintChart();
     void CopyChart();
@@ -60,6 +62,7 @@ private:
     QStringList mLabels;
     int mWidestLabel = 0;     // pixels, in the axis's label font
     int mLabelsWidth = -1;    // the plot width the axis labels were chosen for
+    QFont mLabelsFont;        // the axis labels' own font, before keepLabelsOffTitle made it smaller
     QCategoryAxis* mAxisX = nullptr;
     QValueAxis* mAxisY = nullptr;
     qreal mX0 = 0, mX1 = 1, mY0 = 0, mY1 = 1;   // the ranges of the loaded view

@@ -428,6 +428,8 @@ private slots:
     void closingFlow();
     void closingSeesAnotherWorkstation();
     void closingBesideLiveSaves();
+    void closingDropsWhatItWarnedAbout_data();
+    void closingDropsWhatItWarnedAbout();
     void closingNeedsItsRight();
     void windowAndDialog();
     void printsWithItsHeaders();
@@ -742,6 +744,94 @@ void tst_DayReport::closingBesideLiveSaves()
     QCOMPARE(RunDayClosing(), 7);
     QCOMPARE(Rows("select count(*) from Sale where CreateDate=date '2026-02-26'"), QStringList{QStringLiteral("7")});
     QCOMPARE(Rows("select count(*) from Store where HandInput='0'"), QStringList{QStringLiteral("10")});
+    QCOMPARE(Rows("select count(*) from Sale_Detail where SaleID not in (select ID from Sale)"),
+             QStringList{QStringLiteral("0")});
+}
+
+void tst_DayReport::closingDropsWhatItWarnedAbout_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("askedWhen");   // the box during which the other workstation works
+    QTest::addColumn<bool>("takeBack");       // true: it takes back the delivery of a settled order;
+                                              // false: it saves a new undelivered order
+    QTest::addColumn<QStringList>("dropWarnings");
+    QTest::addColumn<int>("booked");
+    QTest::addColumn<int>("undeliveredLeft");
+    const QString two = QStringLiteral("系统发现有2张未出库或未完全出库的单据，如果确认要结帐，这些单据将被删除。继续吗？");
+    const QString three = QStringLiteral("系统发现有3张未出库或未完全出库的单据，如果确认要结帐，这些单据将被删除。继续吗？");
+    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        const char* e = engine == Engine::SQLite ? "sqlite" : "pg";
+        QTest::addRow("%s: new order while the warning is open", e)
+            << engine << QStringLiteral("继续") << false << QStringList{two} << 3 << 1;
+        QTest::addRow("%s: new order while the last question is open", e)
+            << engine << QStringLiteral("确认") << false << QStringList{two} << 3 << 1;
+        QTest::addRow("%s: delivery taken back while the last question is open", e)
+            << engine << QStringLiteral("确认") << true << QStringList{two, three} << 2 << 0;
+    }
+}
+
+// Another workstation changes the orders while a question of the closing is open: the closing drops exactly
+// the orders it warned about. A new order is left open for the next closing; an order that has become
+// undelivered among those counted brings the warning again, with the new count.
+void tst_DayReport::closingDropsWhatItWarnedAbout()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, askedWhen);
+    QFETCH(bool, takeBack);
+    QFETCH(QStringList, dropWarnings);
+    QFETCH(int, booked);
+    QFETCH(int, undeliveredLeft);
+    DORVEX_USE_DB(engine);
+    const QDate R(2026, 3, 5);
+    const Fixture f = fill(R);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
+    QVERIFY(other);
+    RecordSetPtr rs = OpenRecordset(Sql("select min(ID) as ID from Sale where FinishFlag='0' and TotalAmount-OutAmount=0 "
+                                        "and TotalMoney-InMoney=0 and TotalContainer-InContainer=0 and CreateDate<=?",
+                                        {R}));
+    QVERIFY(rs && rs->toInt(QStringLiteral("ID")) > 0);
+    const qint64 settled = rs->toInt(QStringLiteral("ID"));
+    auto undelivered = [&](const char* what) {
+        RecordSetPtr n = OpenRecordset(Sql(QStringLiteral("select count(*) as N from %1 s.FinishFlag='0' "
+                                                          "and s.TotalAmount-s.OutAmount>0 and s.CreateDate<=?")
+                                               .arg(QLatin1String(what)),
+                                           {R}));
+        return n ? int(n->toInt(QStringLiteral("N"))) : -1;
+    };
+    QString otherError;
+    bool worked = false;
+    auto work = [&] {
+        worked = true;
+        if (takeBack) {
+            other->execute(Sql("update Sale set OutAmount=0 where ID=?", {settled}), &otherError);
+            return;
+        }
+        const qint64 id = other->insert(
+            Sql("insert into Sale(CustomerID,SenderID,UserID,TotalAmount,TotalMoney,TotalContainer,OutAmount,InMoney,"
+                "InContainer,TransferFee,Detail,CreateDate,FinishFlag,StationID) values (1,?,1,2,25,0,0,0,0,0,'',?,'0',1)",
+                {f.s1, R}),
+            &otherError);
+        if (id > 0)
+            other->execute(Sql("insert into Sale_Detail(SaleID,ProductID,Price,MyAmount,MyMoney,IsContainer) "
+                               "values (?,?,12.5,2,25,'0')", {id, f.water}), &otherError);
+    };
+    ClosingAnswers a{DateToMdyText(R), QString()};
+    Answer(&a);
+    MsgBox::startRecording([&](const MsgBox::Shown& s) {
+        if (!worked && s.title == askedWhen) work();
+        return s.buttons == MsgBox::YesNo ? MsgBox::IdYes : MsgBox::IdOK;
+    });
+    QCOMPARE(RunDayClosing(), booked);
+    QVERIFY2(worked && otherError.isEmpty(), qPrintable(otherError));
+    QVERIFY(!gConnection->inTransaction());
+    QStringList shown;
+    for (const MsgBox::Shown& s : MsgBox::recorded())
+        if (s.text.contains(QStringLiteral("未出库"))) shown << s.text;
+    QCOMPARE(shown, dropWarnings);
+    QCOMPARE(MsgBox::recorded().back().text, QStringLiteral("成功进行%1 张有效单据入帐！").arg(booked));
+    // What is left undelivered is the order saved after the count, with its line.
+    QCOMPARE(undelivered("Sale s where"), undeliveredLeft);
+    QCOMPARE(undelivered("Sale_Detail d, Sale s where d.SaleID=s.ID and"), undeliveredLeft);
     QCOMPARE(Rows("select count(*) from Sale_Detail where SaleID not in (select ID from Sale)"),
              QStringList{QStringLiteral("0")});
 }

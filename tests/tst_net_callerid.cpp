@@ -103,6 +103,7 @@ void tst_net_callerid::call()
         id = long(SaleStore::SaveNew(order, 1));
         QVERIFY(id > 0);
     }
+    const QDateTime beforeCall = QDateTime::currentDateTime();
     IncomingCall handler;
     withForm(mode, id, [&](frmSale* f) {
         f->txtCustAddress->setText(QStringLiteral("typed before the call"));
@@ -118,7 +119,10 @@ void tst_net_callerid::call()
     if (logged) {
         RecordSetPtr rs = OpenRecordset(Sql("select * from Call"));
         QCOMPARE(rs->text("PhoneNumber"), number);
-        QVERIFY(qAbs(rs->value("CreateDate").toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
+        // Stamped with the time of the call: between the moments before it came and now (whole seconds).
+        const QDateTime at = rs->value("CreateDate").toDateTime();
+        QVERIFY2(at >= beforeCall.addSecs(-1) && at <= QDateTime::currentDateTime().addSecs(1),
+                 qPrintable(at.toString(Qt::ISODate)));
     }
 }
 

@@ -785,14 +785,12 @@ void tst_Report::chartOneAndNoRows()
     QVERIFY(none.chart()->legend()->isVisible());
 }
 
-// 0, 1 and 730 rows: every point shows, the axis labels stand apart and off the axis title, and the titles
-// stand in place around the plot, on the screen and at a resized window.
+// From no row to two years of days: every point shows, the axis labels stand apart and off the axis title,
+// and the titles stand in place around the plot, at the size the window opens with and at other sizes.
 void tst_Report::chartLabelsAndPointsReadable_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("none") << 0;
-    QTest::newRow("one") << 1;
-    QTest::newRow("730") << 730;
+    for (int rows : {0, 1, 2, 7, 12, 30, 31, 60, 100, 400, 730}) QTest::addRow("%d", rows) << rows;
 }
 
 void tst_Report::chartLabelsAndPointsReadable()
@@ -811,10 +809,15 @@ void tst_Report::chartLabelsAndPointsReadable()
     c.Form_Load();
     c.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c));
-    for (const QSize& size : {c.size(), QSize(900, 500)}) {
+    for (const QSize& size : {c.size(), QSize(900, 500), QSize(640, 420), QSize(1280, 800)}) {
         c.resize(size);
-        QTest::qWait(50);
-        QApplication::processEvents();
+        // The chart lays itself out through posted events, and again once its labels are fitted to the plot.
+        for (int round = 0; round < 10; ++round) {
+            const QRectF before = c.chart()->plotArea();
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            if (c.chart()->plotArea() == before && round > 1) break;
+        }
         const QRectF plot = c.chart()->plotArea();
         QVERIFY(!plot.isEmpty());
         // Texts as drawn: the axis labels shown, the axis titles.
@@ -837,7 +840,9 @@ void tst_Report::chartLabelsAndPointsReadable()
         QCOMPARE(shown.isEmpty(), rows == 0);
         if (rows > 0) QVERIFY2(shown.size() >= qMin(rows, 8), qPrintable(QString::number(shown.size())));
         for (int i = 0; i < shown.size(); ++i) {
-            QVERIFY(!shown[i].intersects(xTitle));
+            QVERIFY2(!shown[i].intersects(xTitle),
+                     qPrintable(QStringLiteral("%1x%2: label %3 ends at %4, the title starts at %5")
+                                    .arg(size.width()).arg(size.height()).arg(i).arg(shown[i].bottom()).arg(xTitle.top())));
             for (int j = i + 1; j < shown.size(); ++j)
                 QVERIFY2(!shown[i].intersects(shown[j]), qPrintable(QStringLiteral("labels %1 and %2").arg(i).arg(j)));
         }

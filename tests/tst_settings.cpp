@@ -265,7 +265,7 @@ void TstSettings::silentPortsDoNotAddUp()
         paths << silent.back()->path();
     }
     useModems(paths);
-    const int probeMs = 1000;   // long enough that a busy machine cannot blur one time-out and four
+    const int probeMs = 1500;   // long enough that a busy machine cannot blur one time-out and four
     qputenv("DORVEX_MODEM_PROBE_MS", QByteArray::number(probeMs));
     frmSystemSetup dlg;
     QElapsedTimer clock;
@@ -277,8 +277,9 @@ void TstSettings::silentPortsDoNotAddUp()
     QCOMPARE(dlg.cboModem->count(), 1);
     QCOMPARE(dlg.cboModem->itemText(0), mA->path());
     QCOMPARE(dlg.Tapiline()->GetID(0, QStringLiteral("comm/datamodem/portname")), mA->path());
-    // One after another they would take four time-outs (4 s); together one (1 s), with room for a busy machine.
-    QVERIFY2(elapsed < 3 * probeMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // One after another they would take at least four time-outs (6 s, however idle the machine); together one
+    // (1.5 s), and a busy machine only adds to that: the bound is what one after another can never beat.
+    QVERIFY2(elapsed < 4 * probeMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 QTEST_MAIN(TstSettings)

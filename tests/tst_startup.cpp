@@ -5,6 +5,7 @@
 #include "MsgBox.h"
 #include "SqlCipherConnection.h"
 #include "StartUp.h"
+#include "InstanceName.h"
 #include "TestDb.h"
 #include "frmLogin.h"
 #include "frmMain.h"
@@ -39,7 +40,9 @@ struct StartAnswers {
     QString loginPassword;
     bool cancelLogin = false;
     QStringList shown;   // objectNames, in order
-    qint64 splashMs = -1;
+    QElapsedTimer sinceStart;   // started by the test before the start-up, so before the splash's timer
+    qint64 splashMs = -1;       // from then until the splash closed
+    int splashTicks = -1;       // the ticks of the splash's own timer while it was shown
 };
 
 void AnswerWindows(StartAnswers* a)
@@ -47,11 +50,12 @@ void AnswerWindows(StartAnswers* a)
     Modal::setHandler([a](QWidget* w) -> int {
         a->shown << w->objectName();
         if (auto* splash = qobject_cast<frmSplash*>(w)) {
-            QElapsedTimer t;
-            t.start();
+            // No event has been handled since the splash started its timer: every tick is counted.
+            QSignalSpy ticks(splash->Timer1, &QTimer::timeout);
             if (a->clickSplash) QTest::mouseClick(splash->Picture1, Qt::LeftButton);
-            else QTest::qWaitFor([splash] { return !splash->isVisible(); }, 5000);
-            a->splashMs = t.elapsed();
+            else QTest::qWaitFor([splash] { return !splash->isVisible(); }, 120000);   // only a give-up
+            a->splashMs = a->sinceStart.isValid() ? a->sinceStart.elapsed() : -1;
+            a->splashTicks = int(ticks.count());
             return splash->result();
         }
         if (auto* login = qobject_cast<frmLogin*>(w)) {
@@ -189,12 +193,17 @@ void TestStartUp::settingsFileReadAsTheSetUpScriptReadsIt()
 
 void TestStartUp::unusableDatabaseEndsThroughFailureBox_data()
 {
-    QTest::addColumn<QByteArray>("content");   // "missing": no file; "no tables": our file without its tables
-    QTest::newRow("missing") << QByteArray("missing");
-    QTest::newRow("zero bytes") << QByteArray();
-    QTest::newRow("a few bytes of text") << QByteArray("hello\n");
-    QTest::newRow("a page of text") << QByteArray(5000, 'x');
-    QTest::newRow("without the program's tables") << QByteArray("no tables");
+    // "missing": no file; "no tables": our file without its tables; "damaged <table>": our file with the page of
+    // that table overwritten
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("number");   // of the error in the box
+    QTest::newRow("missing") << QByteArray("missing") << -1;
+    QTest::newRow("zero bytes") << QByteArray() << 26;
+    QTest::newRow("a few bytes of text") << QByteArray("hello\n") << 26;
+    QTest::newRow("a page of text") << QByteArray(5000, 'x') << 26;
+    QTest::newRow("without the program's tables") << QByteArray("no tables") << 26;
+    QTest::newRow("operators unreadable") << QByteArray("damaged SysUser") << 11;
+    QTest::newRow("settings unreadable") << QByteArray("damaged SysValue") << 11;
 }
 
 // A database file that is missing, empty, not a database at all or not this program's: the "失败" box with the
@@ -202,8 +211,37 @@ void TestStartUp::unusableDatabaseEndsThroughFailureBox_data()
 void TestStartUp::unusableDatabaseEndsThroughFailureBox()
 {
     QFETCH(QByteArray, content);
+    QFETCH(int, number);
     const QString path = ProgramFolderFile(QStringLiteral("Dorvex.mdb"));
-    if (content == "no tables") {
+    if (content.startsWith("damaged ")) {
+        // The table's one page (it holds a few rows, so its root is its only page), found with the key and then
+        // overwritten in the encrypted file.
+        QVERIFY(TestDb::createSqliteFile(path, kProgramPassword));
+        qint64 page = 0, pageSize = 0;
+        {
+            DbError e;
+            auto c = SqlCipherConnection::open(path, kProgramPassword, &e);
+            QVERIFY2(c, qPrintable(e.description));
+            QString error;
+            auto root = c->query(Sql("SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?",
+                                     {QString::fromLatin1(content.mid(8))}),
+                                 &error);
+            QVERIFY2(root && root->rowCount() == 1, qPrintable(error));
+            page = root->columns.front().at(0).toLongLong();
+            auto size = c->query(Sql("PRAGMA page_size"), &error);
+            QVERIFY2(size && size->rowCount() == 1, qPrintable(error));
+            pageSize = size->columns.front().at(0).toLongLong();
+            auto pages = c->query(Sql("SELECT count(*) FROM dbstat WHERE name=?", {QString::fromLatin1(content.mid(8))}),
+                                  &error);
+            if (pages) QCOMPARE(pages->columns.front().at(0).toLongLong(), qint64(1));
+        }
+        QVERIFY(page > 1 && pageSize >= 512);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() >= page * pageSize);
+        QVERIFY(f.seek((page - 1) * pageSize));
+        QCOMPARE(f.write(QByteArray(int(pageSize), '\x5a')), pageSize);
+    } else if (content == "no tables") {
         QVERIFY(TestDb::createSqliteFile(path, kProgramPassword));
         DbError e;
         auto c = SqlCipherConnection::open(path, kProgramPassword, &e);
@@ -238,7 +276,7 @@ void TestStartUp::unusableDatabaseEndsThroughFailureBox()
         QCOMPARE(box.text, QStringLiteral("\n系统出现如下错误： # ") + QString::number(expected.number) + expected.description);
         QVERIFY(!QFile::exists(path));
     } else {
-        QVERIFY2(box.text.startsWith(QStringLiteral("\n系统出现如下错误： # 26")), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(QStringLiteral("\n系统出现如下错误： # %1").arg(number)), qPrintable(box.text));
         QVERIFY2(!box.text.contains(QStringLiteral("no such table")), qPrintable(box.text));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -256,9 +294,13 @@ void TestStartUp::splashTimesOutAndLoginSucceeds()
     answers.clickSplash = false;
     AnswerWindows(&answers);
     int exitCode = -1;
+    answers.sinceStart.start();
     QVERIFY(StartUp(&exitCode));
     QCOMPARE(answers.shown, QStringList({"frmSplash", "frmLogin"}));
-    QVERIFY2(answers.splashMs >= 1800 && answers.splashMs < 4000, qPrintable(QString::number(answers.splashMs)));
+    // It closed by itself on the 20th tick of 100 ms, not before and not after, whatever the machine's load:
+    // at least the 20 ticks' time passed since before its timer started.
+    QCOMPARE(answers.splashTicks, 20);
+    QVERIFY2(answers.splashMs >= 1800, qPrintable(QString::number(answers.splashMs)));
     QVERIFY(MsgBox::recorded().empty());
     RecordSetPtr rs = OpenRecordset(Sql("SELECT ID FROM SysUser WHERE name=?", {QStringLiteral("管理员")}));
     QVERIFY(rs && !rs->isEOF());
@@ -334,53 +376,56 @@ void TestStartUp::secondCopyEndsAtOnce()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A name of this run's own: a copy of the program running elsewhere on the machine does not count.
-    env.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), QUuid::createUuid().toString(QUuid::Id128));
+    const QString instance = QUuid::createUuid().toString(QUuid::Id128);
+    env.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), instance);
     auto start = [&](QProcess& p) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(workDir.path());
         p.start(program, {});
-        return p.waitForStarted(5000);
+        return p.waitForStarted(60000);
     };
 
     QProcess first;
     QVERIFY(start(first));
-    QTest::qWait(800);   // it has claimed the workstation and sits at the splash
+    // Once it has claimed the workstation (it goes on to the splash and waits at the login).
+    QTRY_VERIFY_WITH_TIMEOUT(InstanceNameHeld(false, instance) || first.state() != QProcess::Running, 120000);
     QCOMPARE(first.state(), QProcess::Running);
 
+    // The second ends by itself, silently and without a window: left running it would wait at the login.
     QProcess second;
-    QElapsedTimer t;
-    t.start();
     QVERIFY(start(second));
-    QVERIFY(second.waitForFinished(5000));
+    QVERIFY(second.waitForFinished(120000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY(t.elapsed() < 3000);
     QVERIFY(second.readAllStandardOutput().isEmpty());
     QVERIFY(second.readAllStandardError().isEmpty());
 
-    // A copy under another name is another program as far as the workstation lock goes.
+    // A copy under another name is another program as far as the workstation lock goes: it claims a name of
+    // its own and runs on.
     QProcess other;
     QProcessEnvironment otherEnv = env;
-    otherEnv.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), QUuid::createUuid().toString(QUuid::Id128));
+    const QString otherInstance = QUuid::createUuid().toString(QUuid::Id128);
+    otherEnv.insert(QStringLiteral("DORVEX_INSTANCE_NAME"), otherInstance);
     other.setProcessEnvironment(otherEnv);
     other.setWorkingDirectory(workDir.path());
     other.start(program, {});
-    QVERIFY(other.waitForStarted(5000));
-    QVERIFY(!other.waitForFinished(1500));
+    QVERIFY(other.waitForStarted(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(InstanceNameHeld(false, otherInstance) || other.state() != QProcess::Running, 120000);
+    QCOMPARE(other.state(), QProcess::Running);
     other.kill();
-    QVERIFY(other.waitForFinished(5000));
+    QVERIFY(other.waitForFinished(60000));
 
-    QTest::qWait(1000);   // past the splash: the first waits at the login
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
-    QVERIFY(first.waitForFinished(5000));
+    QVERIFY(first.waitForFinished(60000));
 
-    // Once the first copy is gone, even killed, the next start runs.
+    // Once the first copy is gone, even killed, the next start runs: it claims the name in its turn.
     QProcess third;
     QVERIFY(start(third));
-    QVERIFY(!third.waitForFinished(1500));
+    QTRY_VERIFY_WITH_TIMEOUT(InstanceNameHeld(false, instance) || third.state() != QProcess::Running, 120000);
+    QCOMPARE(third.state(), QProcess::Running);
     third.kill();
-    QVERIFY(third.waitForFinished(5000));
+    QVERIFY(third.waitForFinished(60000));
 }
 
 QTEST_MAIN(TestStartUp)

@@ -693,7 +693,7 @@ void tst_store::cellTexts()
     QVERIFY(MsgBox::recorded().empty());
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(20000));
+    QVERIFY(p.waitForFinished(300000));
     // pdftotext gives some characters in compatibility forms (⼀ for 一): compare the normalised texts.
     auto nfkc = [](const QString& t) { return t.normalized(QString::NormalizationForm_KC); };
     const QString text = nfkc(QString::fromUtf8(p.readAllStandardOutput()));

@@ -4,6 +4,7 @@
 
 #include "FakeModem.h"
 
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -35,6 +36,21 @@ QSharedPointer<cTAPILine> openOn(FakeModem& modem)
     return line;
 }
 
+// The silence limit of a ringing call: long, so that no load on the machine ends a call the test is still
+// working with; a test about the end by silence sets kShortSilenceMs before the rings it sends.
+constexpr int kLongSilenceMs = 60000;
+constexpr int kShortSilenceMs = 400;
+
+void setSilence(int ms) { qputenv("DORVEX_MODEM_RING_SILENCE_MS", QByteArray::number(ms)); }
+
+// The line's timer that ends a call after the silence limit, once a ring has started it; nullptr before.
+QTimer* silenceTimer(cTAPILine* line, int ms)
+{
+    for (QTimer* t : line->findChildren<QTimer*>())
+        if (t->isSingleShot() && t->interval() == ms && t->isActive()) return t;
+    return nullptr;
+}
+
 int usageError(const std::function<void()>& f)
 {
     try {
@@ -51,6 +67,7 @@ class TstTapiLine : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void newObjectDefaults();
     void createWithoutDevices();
     void createNegotiatesEachDevice();
@@ -73,8 +90,9 @@ void TstTapiLine::initTestCase()
 {
     qputenv("DORVEX_MODEM_SCAN", "0");   // the machine's own serial ports stay out of the tests
     qputenv("DORVEX_MODEM_PROBE_MS", "300");
-    qputenv("DORVEX_MODEM_RING_SILENCE_MS", "400");
 }
+
+void TstTapiLine::init() { setSilence(kLongSilenceMs); }
 
 void TstTapiLine::newObjectDefaults()
 {
@@ -273,12 +291,21 @@ void TstTapiLine::callWithoutCallerIdEndsAfterSilence()
     auto line = openOn(modem);
     QVERIFY(line);
     QStringList* events = recordEvents(line.data());
-    // Rings 250 ms apart keep the call offered although the silence limit is 400 ms.
-    for (int i = 0; i < 3; ++i) {
-        modem.send("RING");
-        QTest::qWait(250);
-    }
+    // Every ring starts the silence limit again: the call stays offered while rings come. (A limit of 10 s:
+    // its timer keeps to 5 % of it, and a fifth of it passes before the next ring.)
+    const int limit = 10000;
+    setSilence(limit);
+    modem.send("RING");
+    QTRY_VERIFY(silenceTimer(line.data(), limit));
+    QTimer* silence = silenceTimer(line.data(), limit);
+    QTRY_VERIFY_WITH_TIMEOUT(silence->remainingTime() < limit * 4 / 5, limit);
+    const int later = silence->remainingTime();
+    modem.send("RING");
+    QTRY_VERIFY(silence->remainingTime() > later);
     QCOMPARE(*events, QStringList());
+    // Then no ring for as long as the limit: the call ends.
+    setSilence(kShortSilenceMs);
+    modem.send("RING");
     QTRY_COMPARE(*events, (QStringList{"Disconnected", "DropCallResult:0", "Idle"}));
     QVERIFY(!modem.commands().contains("ATA"));
 }
@@ -289,8 +316,9 @@ void TstTapiLine::unpluggedModemClosesLine()
     auto line = openOn(*modem);
     QVERIFY(line);
     QStringList* events = recordEvents(line.data());
+    setSilence(kShortSilenceMs);
     modem->send("RING");
-    QTest::qWait(50);
+    QTRY_VERIFY(silenceTimer(line.data(), kShortSilenceMs));   // ringing
     modem->unplug();
     QTRY_COMPARE(*events, QStringList{"LineClose"});
     QCOMPARE(line->hLine(), 0);
@@ -298,8 +326,8 @@ void TstTapiLine::unpluggedModemClosesLine()
     modem.reset();
     QVERIFY(!line->OpenLine(4, 16));   // the device is gone
     QVERIFY(line->LastError() != 0);
-    QTest::qWait(450);
-    QCOMPARE(*events, QStringList{"LineClose"});   // no ghost of the call that was ringing
+    QTest::qWait(kShortSilenceMs + 50);   // past the silence limit of the call that was ringing
+    QCOMPARE(*events, QStringList{"LineClose"});   // no ghost of it
 }
 
 void TstTapiLine::releaseClosesLineEvenInsideHandler()

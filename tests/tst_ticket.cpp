@@ -1,6 +1,7 @@
 // The sale ticket: filled from the stored order and printed to PDF on both engines, the layout file (missing,
 // malformed, short of a label), the layout editor (field menu, font, save, closing question, failed save),
 // and the ways the ticket is reached (sale form, ledgers, rights).
+#include "CpuTime.h"
 #include "PdfText.h"
 #include "TestDb.h"
 #include "core/CommandState.h"
@@ -30,7 +31,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QFontInfo>
@@ -145,7 +145,7 @@ QVector<PdfWord> pdfWords(const QString& pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
                                           QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(300000);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression re(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
@@ -447,6 +447,13 @@ void tst_ticket::layoutFile_data()
     far.replace(R"(name="txtCustPhone" section="PageHeader" left="3969")", R"(name="txtCustPhone" section="PageHeader" left="13723")");
     QVERIFY(far != good);
     QTest::newRow("label beyond the page") << far << true << true;
+    // A section taller than the page, with a label inside it but below the page.
+    QByteArray tall = good;
+    tall.replace(R"(<Section name="PageHeader" height="3930"/>)", R"(<Section name="PageHeader" height="113000"/>)");
+    tall.replace(R"(name="txtCustPhone" section="PageHeader" left="3969" top="425")",
+                 R"(name="txtCustPhone" section="PageHeader" left="3969" top="100000")");
+    QVERIFY(tall.contains("height=\"113000\"") && tall.contains("top=\"100000\""));
+    QTest::newRow("section taller than the page") << tall << true << true;
 }
 
 void tst_ticket::layoutFile()
@@ -473,8 +480,11 @@ void tst_ticket::layoutFile()
     const ReportLayout layout = LoadSaleTicketLayout();
     const QSizeF paper = layout.page.fullRect(QPageLayout::Millimeter).size();
     QVERIFY(paper.width() <= ReportLayout::kMaxPaper && paper.height() <= ReportLayout::kMaxPaper);
+    const double pageHeight = layout.printableHeightTwips();
     for (const ReportLabel& l : layout.labels) {
         QVERIFY2(l.rect.left() >= 0 && l.rect.right() < layout.printableWidthTwips(), qPrintable(l.name));
+        const double top = layout.sectionTop(l.section, pageHeight) + l.rect.top();
+        QVERIFY2(top >= 0 && top + l.rect.height() <= pageHeight, qPrintable(l.name));
         QVERIFY(l.font.size >= ReportLayout::kMinFontSize && l.font.size <= ReportLayout::kMaxFontSize);
     }
 }
@@ -531,10 +541,10 @@ void tst_ticket::hostileLayoutFiles()
         f.write(SaleTicketBuiltInLayout().toXml().replace("</Report>", ""));
         QVERIFY(f.resize(300LL * 1024 * 1024));   // sparse: no disk taken
     }
-    QElapsedTimer t;
-    t.start();
+    // Refused unread: reading and parsing 300 MB would take this thread seconds of processor time.
+    const qint64 before = ThreadCpuMs();
     const ReportLayout big = LoadSaleTicketLayout();
-    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(ThreadCpuMs() - before < 500, qPrintable(QString::number(ThreadCpuMs() - before)));
     QCOMPARE(big.toXml(), SaleTicketBuiltInLayout().toXml());
     QString error;
     ReportLayout probe = SaleTicketBuiltInLayout();
@@ -825,8 +835,21 @@ void tst_ticket::editorKeepsFieldsOnPage()
     ReportLayout stored = SaleTicketBuiltInLayout();
     stored.label("txtDate")->rect.moveLeft(13723);
     stored.label("txtSaleID")->rect.moveTop(-5000);
+    stored.label("txtCustPhone")->visible = true;
     QVERIFY(stored.save(SaleTicketPath()));
+    // A section taller than the page, holding a field below the page (written by hand: the program never
+    // writes such a file).
+    QByteArray tall = fileBytes(SaleTicketPath());
+    tall.replace(R"(<Section name="PageHeader" height="3930"/>)", R"(<Section name="PageHeader" height="113000"/>)");
+    tall.replace(R"(name="txtCustPhone" section="PageHeader" left="3969" top="425")",
+                 R"(name="txtCustPhone" section="PageHeader" left="3969" top="100000")");
+    {
+        QFile f(SaleTicketPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(tall);
+    }
     QVERIFY(fileBytes(SaleTicketPath()).contains("left=\"13723\""));
+    QVERIFY(fileBytes(SaleTicketPath()).contains("top=\"100000\""));
     frmSalePrintSetup again;
     again.Form_Load();
     again.show();
@@ -838,9 +861,24 @@ void tst_ticket::editorKeepsFieldsOnPage()
     const QRect shown = again.ardMain->labelViewportRect(QStringLiteral("txtDate"));
     again.ardMain->ensureVisible(again.ardMain->mapToScene(shown).boundingRect());
     QVERIFY(again.ardMain->viewport()->rect().intersects(again.ardMain->labelViewportRect(QStringLiteral("txtDate"))));
+    // Saved, every field stands on the printable page, the one below the page included.
+    QVERIFY(again.SaveTicketLayout());
+    again.ardMain->setModified(false);
     again.close();
+    QVERIFY(!fileBytes(SaleTicketPath()).contains("top=\"100000\""));
+    ReportLayout saved = SaleTicketBuiltInLayout();
+    QVERIFY(saved.load(SaleTicketPath()));
+    const double pageHeight = saved.printableHeightTwips();
+    for (const ReportLabel& l : saved.labels) {
+        const double top = saved.sectionTop(l.section, pageHeight) + l.rect.top();
+        QVERIFY2(top >= 0 && top + l.rect.height() <= pageHeight && l.rect.right() < saved.printableWidthTwips(),
+                 qPrintable(l.name));
+    }
+    QVERIFY(saved.label("txtCustPhone")->visible);
     PrintSaleReport(long(id));
-    QVERIFY(printedWords(mPdf).contains(QStringLiteral("2002年5月9日")));
+    const QStringList words = printedWords(mPdf);
+    QVERIFY(words.contains(QStringLiteral("2002年5月9日")));
+    QVERIFY(words.contains(QStringLiteral("5550001")));
 }
 
 // Closing after a move asks; No keeps the file, Yes saves the moved field.

@@ -52,5 +52,14 @@ void OpenDatabase()
     if (!tables) throw DbError{1, text};
     if (tables->rowCount() != 1 || tables->columns.front().at(0).toInt() != 3)
         throw DbError{26, QStringLiteral("文件不是本系统的数据库（缺少系统表）：") + QDir::toNativeSeparators(path)};
+    // Nor does one whose tables of operators and settings cannot be read (a damaged page): the login would
+    // show an empty list. Their pages are checked in full; they hold a few rows.
+    for (const char* table : {"SysUser", "SysValue"}) {
+        const auto check = connection->query(Sql(QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table))), &text);
+        const bool sound = check && check->rowCount() == 1 && check->columns.front().at(0).toString() == QLatin1String("ok");
+        if (!sound)
+            throw DbError{11, QStringLiteral("数据库文件已损坏，无法读取表 %1：").arg(QLatin1String(table)) +
+                                  QDir::toNativeSeparators(path) + (check ? QString() : QStringLiteral("（") + text + QStringLiteral("）"))};
+    }
     gConnection = std::move(connection);
 }

@@ -37,7 +37,7 @@ QStringList PdfPages(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
+    if (!p.waitForFinished(300000)) return {};   // only a give-up: a loaded machine may be slow
     QStringList pages = unifyRadicals(QString::fromUtf8(p.readAllStandardOutput())).split(QLatin1Char('\f'));
     while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
