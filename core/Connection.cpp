@@ -11,15 +11,16 @@ bool Connection::BeginTrans()
     return true;
 }
 
-bool Connection::CommitTrans()
+Connection::CommitOutcome Connection::Commit()
 {
-    if (mTransaction != Transaction::Open) return false;
+    if (mTransaction != Transaction::Open) return CommitOutcome::NotCommitted;
     mTransactionError.clear();
+    mCommitUnknown = false;
     if (commitTransaction()) {
         mTransaction = Transaction::None;
-        return true;
+        return CommitOutcome::Committed;
     }
-    return false;
+    return mCommitUnknown ? CommitOutcome::Unknown : CommitOutcome::NotCommitted;
 }
 
 bool Connection::RollbackTrans()

@@ -62,7 +62,11 @@ public:
     // The transaction then counts as open but aborted until its owner ends it: RollbackTrans only clears it,
     // CommitTrans fails, and statements run in it fail without reaching the database.
     bool BeginTrans();
-    bool CommitTrans();
+    // What a commit left in the database. Unknown: the answer to COMMIT was lost with the connection and the
+    // server could not be asked afterwards (or could not say yet); the transaction may be stored.
+    enum class CommitOutcome { Committed, NotCommitted, Unknown };
+    CommitOutcome Commit();
+    bool CommitTrans() { return Commit() == CommitOutcome::Committed; }
     bool RollbackTrans();
     bool inTransaction() const { return mTransaction != Transaction::None; }
     // Why the last BeginTrans or CommitTrans failed, when the engine could say (empty otherwise).
@@ -80,11 +84,14 @@ protected:
         if (mTransaction == Transaction::Open) mTransaction = Transaction::Aborted;
     }
     void setTransactionError(const QString& text) { mTransactionError = text; }
+    // The failed commit may have been stored: Commit() answers Unknown.
+    void commitOutcomeUnknown() { mCommitUnknown = true; }
 
 private:
     enum class Transaction { None, Open, Aborted };
     Transaction mTransaction = Transaction::None;
     QString mTransactionError;
+    bool mCommitUnknown = false;
 };
 
 // The connection of the running program; set at start-up (tests set it to their fixture).

@@ -51,6 +51,23 @@ QString TransactionFailure(const QString& what)
     return text + QStringLiteral("：") + reason;
 }
 
+Connection::CommitOutcome CommitSave(const QString& howToCheck, const std::function<void()>& failed)
+{
+    using Outcome = Connection::CommitOutcome;
+    const Outcome outcome = gConnection ? gConnection->Commit() : Outcome::NotCommitted;
+    if (outcome == Outcome::Committed) return outcome;
+    // Nothing is held while a box waits for the operator.
+    if (gConnection && gConnection->inTransaction()) gConnection->RollbackTrans();
+    if (outcome == Outcome::NotCommitted) {
+        if (failed) failed();
+        return outcome;
+    }
+    MsgBox::Show(QStringLiteral("提交事务时与数据库服务器失去联系（") + gConnection->transactionError() +
+                     QStringLiteral("），无法确定本次保存是否已经完成，数据可能已经存入数据库。") + howToCheck,
+                 MsgBox::Exclamation, QStringLiteral("系统错误"));
+    return outcome;
+}
+
 bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;

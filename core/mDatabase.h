@@ -4,6 +4,8 @@
 #include "Connection.h"
 #include "Sql.h"
 
+#include <functional>
+
 // Runs one action statement. On failure shows "更新数据库时出现系统错误，错误信息：" + the error, titled "系统错误",
 // and returns false. *rowsAffected (optional) gets the number of rows changed.
 bool ExecuteSQL(const Sql& sql, qint64* rowsAffected = nullptr);
@@ -17,6 +19,11 @@ void ShowDbError(bool write, const QString& error, Connection* connection = null
 // The words of a failed BeginTrans or CommitTrans of gConnection: the caller's own ("无法开始事务"), followed by
 // the engine's reason when it gave one (a server that stopped answering, a broken connection).
 QString TransactionFailure(const QString& what);
+// Commits gConnection's transaction (a save) and tells the operator what the database holds. Committed (also a
+// commit whose answer was lost and that the server then reported stored): no box. Not committed: the transaction
+// is ended and failed() shows the caller's own failure box. Unknown: the transaction is ended and the box says the
+// save may be stored, followed by howToCheck (how the operator finds out before doing it again).
+Connection::CommitOutcome CommitSave(const QString& howToCheck, const std::function<void()>& failed);
 // Runs an insert and returns the key of the row it inserted, or -1 after the write-error box.
 qint64 ExecuteInsert(const Sql& sql);
 // Opens a query as a record set; nullptr after "读取数据库时出现系统错误，错误信息：" + the error, titled "系统错误".

@@ -136,10 +136,9 @@ bool MasterEditor::beginTrans()
 
 bool MasterEditor::commitTrans()
 {
-    if (gConnection->CommitTrans()) return true;
-    rollbackTrans();
-    ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
-    return false;
+    return CommitSave(QStringLiteral("请先在列表中查找这条资料，确认没有保存后再重新录入，以免重复。"),
+                      [] { ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。"))); })
+           == Connection::CommitOutcome::Committed;
 }
 
 void MasterEditor::rollbackTrans()

@@ -281,11 +281,7 @@ bool frmCustomer::SaveNew()
         gConnection->RollbackTrans();
         return false;
     }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
-        return false;
-    }
+    if (!commitCustomer()) return false;
     gSelCustomerID = long(id);
     ClearInput();
     if (!autoID) {
@@ -295,6 +291,13 @@ bool frmCustomer::SaveNew()
         txtPhone->setFocus();
     }
     return true;
+}
+
+bool frmCustomer::commitCustomer()
+{
+    return CommitSave(QStringLiteral("请先在客户资料中查找这个客户，确认没有保存后再重新录入，以免重复。"),
+                      [] { ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。"))); })
+           == Connection::CommitOutcome::Committed;
 }
 
 // Opens the save's transaction; when the address becomes the key of the customer (ID; 0 for a new one), first
@@ -345,11 +348,7 @@ bool frmCustomer::SaveEdit()
         if (moved) gConnection->RollbackTrans();
         return false;
     }
-    if (moved && !gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。")));
-        return false;
-    }
+    if (moved && !commitCustomer()) return false;
     mStoredAddress = address;
     accept();
     return true;

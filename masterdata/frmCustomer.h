@@ -58,6 +58,8 @@ private:
     bool SaveEdit();
     qint64 stationID() const;
     bool beginWithAddress(const QString& address, qint64 id);
+    // Commits the save; false after the box that tells why (CommitSave).
+    bool commitCustomer();
     int addressUse(const QString& address, qint64 id);
     void addressInUse();
 

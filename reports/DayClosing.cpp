@@ -164,11 +164,10 @@ qint64 WarnAndBook(const QDate& cutOff)
         if (!failure.isEmpty()) ShowFailure(failure);
         return booked;
     }
-    if (!gConnection->CommitTrans()) {
-        if (gConnection->inTransaction()) gConnection->RollbackTrans();
-        ShowFailure(TransactionFailure(QStringLiteral("提交事务失败")));
+    if (CommitSave(QStringLiteral("请先在“销售开票管理”中查看本期单据是否已经入帐，确认没有结帐后再重新结帐。"),
+                   [] { ShowFailure(TransactionFailure(QStringLiteral("提交事务失败"))); })
+        != Connection::CommitOutcome::Committed)
         return -1;
-    }
     busy.reset();
     MsgBox::Show(QStringLiteral("成功进行") + QString::number(booked) + QStringLiteral(" 张有效单据入帐！"),
                  MsgBox::Information, QStringLiteral("提示"));

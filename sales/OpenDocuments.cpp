@@ -17,9 +17,10 @@ DeleteOutcome DeleteOpenDocuments(const DocumentTables& t)
             return DeleteOutcome::StatementFailed;
         }
     }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        return DeleteOutcome::TransactionFailed;
+    switch (CommitSave(QStringLiteral("请刷新单据列表，查看未入帐的单据是否已经删除。"), nullptr)) {
+    case Connection::CommitOutcome::Committed: return DeleteOutcome::Deleted;
+    case Connection::CommitOutcome::NotCommitted: return DeleteOutcome::TransactionFailed;
+    case Connection::CommitOutcome::Unknown: break;
     }
-    return DeleteOutcome::Deleted;
+    return DeleteOutcome::Unknown;
 }

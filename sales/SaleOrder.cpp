@@ -6,6 +6,8 @@
 
 namespace SaleStore {
 
+const QString kCheckOrder = QStringLiteral("请先在“销售开票管理”中查找这张单据，确认没有保存后再重新录入，以免重复。");
+
 std::function<void(qint64)> afterSaleInsertHook;
 std::function<void()> beforeCommitHook;
 
@@ -35,12 +37,11 @@ void rollback()
 bool commit()
 {
     if (beforeCommitHook) beforeCommitHook();
-    if (gConnection->CommitTrans()) return true;
-    rollback();
-    MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：") + TransactionFailure(QStringLiteral("无法提交事务。")),
-                 MsgBox::Critical,
-                 QStringLiteral("系统错误"));
-    return false;
+    return CommitSave(kCheckOrder, [] {
+               MsgBox::Show(QStringLiteral("更新数据库时出现系统错误，错误信息：") +
+                                TransactionFailure(QStringLiteral("无法提交事务。")),
+                            MsgBox::Critical, QStringLiteral("系统错误"));
+           }) == Connection::CommitOutcome::Committed;
 }
 
 bool linesFit(const SaleOrder& order)

@@ -31,6 +31,9 @@ namespace SaleStore {
 
 enum class Outcome { Saved, Failed, Changed };
 
+// How the operator finds out whether an order whose save may be stored is there (CommitSave).
+extern const QString kCheckOrder;
+
 // The quantity range of a stored line (MyAmount is a 16-bit whole number).
 constexpr qint64 MinLineQuantity = -32768;
 constexpr qint64 MaxLineQuantity = 32767;

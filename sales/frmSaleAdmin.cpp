@@ -105,10 +105,7 @@ void frmSaleAdmin::DeleteData()
         DataRefresh();
         return;
     }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        deleteFailed();
-    }
+    CommitSave(QStringLiteral("请刷新单据列表，查看这张单据是否已经删除。"), deleteFailed);
     DataRefresh();
 }
 
@@ -134,6 +131,7 @@ void frmSaleAdmin::DeleteAll()
 
     switch (DeleteOpenDocuments({QStringLiteral("Sale"), QStringLiteral("Sale_Detail"), QStringLiteral("SaleID")})) {
     case DeleteOutcome::Deleted: break;
+    case DeleteOutcome::Unknown: break;
     case DeleteOutcome::StatementFailed: return;
     case DeleteOutcome::TransactionFailed: deleteFailed(); return;
     }

@@ -303,12 +303,9 @@ bool frmStore::endSave(bool statementsDone)
         gConnection->RollbackTrans();
         return false;
     }
-    if (!gConnection->CommitTrans()) {
-        gConnection->RollbackTrans();
-        ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败")));
-        return false;
-    }
-    return true;
+    return CommitSave(QStringLiteral("请先在“手工库存调整”中查找这张单据，确认没有保存后再重新录入，以免重复。"),
+                      [] { ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败"))); })
+           == Connection::CommitOutcome::Committed;
 }
 
 bool frmStore::insertLines(qint64 id)

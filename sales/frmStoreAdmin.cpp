@@ -203,11 +203,10 @@ void frmStoreAdmin::DeleteData()
         return;
     }
     done = done && ExecuteSQL(Sql(" Delete from Store_Detail where StoreID=?", {id}));
-    if (!done || !gConnection->CommitTrans()) {
-        const bool commitFailed = done;
-        gConnection->RollbackTrans();
-        if (commitFailed) ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败")));
-    }
+    if (!done) gConnection->RollbackTrans();
+    else
+        CommitSave(QStringLiteral("请刷新单据列表，查看这张单据是否已经删除。"),
+                   [] { ShowDbError(true, TransactionFailure(QStringLiteral("提交事务失败"))); });
     DataRefresh();
 }
 

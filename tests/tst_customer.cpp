@@ -19,10 +19,13 @@
 using Engine = TestDb::Engine;
 
 namespace {
-// The fixture connection, except that its commits fail.
+// The fixture connection, except that its commits fail: refused, or with their outcome unknown (the answer lost).
 class CommitFails : public Connection {
 public:
-    explicit CommitFails(std::unique_ptr<Connection> inner) : mInner(std::move(inner)) {}
+    explicit CommitFails(std::unique_ptr<Connection> inner, bool unknown = false)
+        : mInner(std::move(inner)), mUnknown(unknown)
+    {
+    }
     bool isOpen() const override { return mInner->isOpen(); }
     const Dialect& dialect() const override { return mInner->dialect(); }
     bool execute(const Sql& sql, QString* error, qint64* rows) override { return mInner->execute(sql, error, rows); }
@@ -31,11 +34,19 @@ public:
 
 protected:
     bool beginTransaction() override { return mInner->BeginTrans(); }
-    bool commitTransaction() override { return false; }
+    bool commitTransaction() override
+    {
+        if (mUnknown) {
+            setTransactionError(QStringLiteral("数据库服务器在30秒内没有响应"));
+            commitOutcomeUnknown();
+        }
+        return false;
+    }
     bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:
     std::unique_ptr<Connection> mInner;
+    bool mUnknown;
 };
 
 QStringList texts()
@@ -64,6 +75,7 @@ private slots:
 
     void newAutomatic();
     void newTypedAccount();
+    void failedCommit_data();
     void failedCommit();
     void refusals_data();
     void refusals();
@@ -132,17 +144,32 @@ void tst_customer::newTypedAccount()
     QVERIFY(MsgBox::recorded().empty());
 }
 
-// A commit that fails is told, and the window keeps what was typed.
+// A commit that fails is told, and the window keeps what was typed. One whose outcome is unknown says so, and where
+// to look, instead of calling it failed.
+void tst_customer::failedCommit_data()
+{
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("refused") << false << QStringLiteral("系统错误|更新数据库时出现系统错误，错误信息：无法提交事务。");
+    QTest::newRow("outcome unknown")
+        << true
+        << QStringLiteral("系统错误|提交事务时与数据库服务器失去联系（数据库服务器在30秒内没有响应），无法确定本次保存是否已经完成，"
+                          "数据可能已经存入数据库。请先在客户资料中查找这个客户，确认没有保存后再重新录入，以免重复。");
+}
+
 void tst_customer::failedCommit()
 {
-    gConnection = std::make_unique<CommitFails>(std::move(gConnection));
+    QFETCH(bool, unknown);
+    QFETCH(QString, box);
+    gConnection = std::make_unique<CommitFails>(std::move(gConnection), unknown);
     frmCustomer f;
     f.mActionType = 1;
     QVERIFY(f.Form_Load());
     f.txtAddress->setText(QStringLiteral("人民路9号"));
     gSelCustomerID = 0;
     QVERIFY(!f.btnSave_Click());
-    QCOMPARE(texts(), QStringList{"系统错误|更新数据库时出现系统错误，错误信息：无法提交事务。"});
+    QCOMPARE(texts(), QStringList{box});
+    QCOMPARE(MsgBox::recorded().front().icon, unknown ? MsgBox::Exclamation : MsgBox::Critical);
     QCOMPARE(f.txtAddress->text(), QStringLiteral("人民路9号"));
     QCOMPARE(gSelCustomerID, 0L);
     QCOMPARE(countRows("select ID from Customer"), qint64(0));

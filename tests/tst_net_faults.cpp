@@ -19,7 +19,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <cstring>
 #include <sys/wait.h>
 
@@ -57,6 +59,16 @@ QVariant scalar(Connection& c, const Sql& sql)
         return QVariant();
     }
     return t->columns.front().at(0);
+}
+
+// Whether the server process has a signal to end (SIGTERM) waiting, as a stopped process keeps it.
+bool terminationPending(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("ShdPnd:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
 }
 
 qint64 backendPid() { return OpenRecordset("SELECT pg_backend_pid() AS P")->toInt(QStringLiteral("P")); }
@@ -327,18 +339,11 @@ private slots:
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
     }
 
-    // The server's process of this connection freezes (stopped) as a save begins, or just before its commit: the
-    // save ends within the time limit with the box, the connection is opened again, nothing of the save is
-    // stored (also once the frozen process runs again) and the next save works.
-    void frozenServerAtBeginOrCommit_data()
+    // The server's process of this connection freezes (stopped) as a save begins: the save ends within the time
+    // limit with the box, the connection is opened again, nothing of the save is stored (also once the frozen
+    // process runs again) and the next save works. (Frozen at the commit: lostCommitAnswer.)
+    void frozenServerAtBegin()
     {
-        QTest::addColumn<bool>("atCommit");
-        QTest::newRow("begin") << false;
-        QTest::newRow("commit") << true;
-    }
-    void frozenServerAtBeginOrCommit()
-    {
-        QFETCH(bool, atCommit);
         DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
         const SaleFixture f = seedSaleFixture();
         auto other = secondWorkstation();
@@ -347,9 +352,8 @@ private slots:
         const qint64 pid = backendPid();
         QVERIFY(pid > 0);
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
-        const QString address = QStringLiteral("冻结路%1号").arg(atCommit ? 2 : 1);
-        if (atCommit) SaleStore::beforeCommitHook = [pid] { ::kill(pid_t(pid), SIGSTOP); };
-        else ::kill(pid_t(pid), SIGSTOP);
+        const QString address = QStringLiteral("冻结路1号");
+        ::kill(pid_t(pid), SIGSTOP);
 
         // Without the time limit the save would wait for ever on the stopped process.
         QCOMPARE(SaleStore::SaveNew(order(f, address), 1), qint64(-1));
@@ -357,7 +361,6 @@ private slots:
         QVERIFY2(MsgBox::recorded()[0].text.startsWith(kWriteError), qPrintable(MsgBox::recorded()[0].text));
         QVERIFY2(MsgBox::recorded()[0].text.contains(QStringLiteral("没有响应")), qPrintable(MsgBox::recorded()[0].text));
         QVERIFY(!gConnection->inTransaction());
-        SaleStore::beforeCommitHook = nullptr;
 
         // A new session; the frozen one, once it runs again, ends without storing anything.
         QVERIFY(backendPid() != pid);
@@ -370,6 +373,168 @@ private slots:
         const qint64 id = SaleStore::SaveNew(order(f, address), 1);
         QVERIFY(id > 0);
         QCOMPARE(scalar(*other, Sql("SELECT count(*) FROM Sale WHERE ID=?", {id})).toInt(), 1);
+        QCOMPARE(MsgBox::recorded().size(), size_t(1));
+    }
+
+    // The answer to a save's COMMIT is lost: the watchdog cuts it while the server waits after its commit record
+    // (for a synchronous standby that does not exist), or while the server's process is stopped. The connection
+    // is opened again, the old session ended, and the server asked what became of the transaction: the operator
+    // is told what the database holds, and "已取消" only when nothing is stored.
+    void lostCommitAnswer_data()
+    {
+        QTest::addColumn<bool>("standby");        // else: the server's process stopped just before the COMMIT
+        QTest::addColumn<bool>("mayEnd");         // the login may end sessions (pg_terminate_backend)
+        QTest::addColumn<bool>("resumeEnded");    // the stopped process runs again once ended, while asked about
+        QTest::addColumn<int>("outcome");         // Connection::CommitOutcome
+        QTest::addColumn<bool>("storedAtLast");   // the order is stored once everything has run
+        using O = Connection::CommitOutcome;
+        QTest::newRow("stored, waiting for a standby") << true << true << false << int(O::Committed) << true;
+        QTest::newRow("stopped, ended and gone") << false << true << true << int(O::NotCommitted) << false;
+        QTest::newRow("stopped, ended, still there") << false << true << false << int(O::Unknown) << false;
+        QTest::newRow("stopped, may not be ended") << false << false << false << int(O::Unknown) << true;
+    }
+    void lostCommitAnswer()
+    {
+        QFETCH(bool, standby);
+        QFETCH(bool, mayEnd);
+        QFETCH(bool, resumeEnded);
+        QFETCH(int, outcome);
+        QFETCH(bool, storedAtLast);
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        const SaleFixture f = seedSaleFixture();
+        const QString db = databaseName();
+        auto admin = secondWorkstation();
+        QVERIFY(admin);
+        QString e;
+        const QString role = QStringLiteral("op_noend_%1").arg(QCoreApplication::applicationPid());
+        auto dropRole = qScopeGuard([&] {
+            if (mayEnd) return;
+            gConnection.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {role})).toInt(),
+                                      0, 10000);
+            admin->execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(role)), &e);
+            admin->execute(Sql(QStringLiteral("DROP ROLE %1").arg(role)), &e);
+        });
+        if (!mayEnd) {
+            // An operator's login that may not end sessions.
+            for (const QString& statement :
+                 {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw_noend'"),
+                  QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+                  QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")})
+                QVERIFY2(admin->execute(Sql(statement.arg(role)), &e), qPrintable(e));
+            QVERIFY2(admin->execute(Sql("REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint) FROM PUBLIC"), &e),
+                     qPrintable(e));
+            gConnection = connectTo(QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=pw_noend;database=%3")
+                                        .arg(qEnvironmentVariable("PGHOST"), role, db));
+            QVERIFY(gConnection);
+        }
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(2);
+        const qint64 pid = backendPid();
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        auto noStandby = qScopeGuard([&] {
+            if (!standby) return;
+            admin->execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
+            scalar(*admin, Sql("SELECT pg_reload_conf()"));
+            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT current_setting('synchronous_standby_names')")).toString(),
+                                      QString(), 10000);
+        });
+        std::thread resumer;
+        std::atomic<bool> stop{false};
+        auto joinResumer = qScopeGuard([&] {
+            stop = true;
+            if (resumer.joinable()) resumer.join();
+        });
+        if (standby) {
+            QVERIFY2(admin->execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e),
+                     qPrintable(e));
+            scalar(*admin, Sql("SELECT pg_reload_conf()"));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                OpenRecordset("SELECT current_setting('synchronous_standby_names') AS S")->text(QStringLiteral("S")),
+                QStringLiteral("dorvex_no_such_standby"), 10000);
+        } else {
+            SaleStore::beforeCommitHook = [&] {
+                ::kill(pid_t(pid), SIGSTOP);
+                // Runs the stopped process again once the new connection has sent it the signal to end.
+                if (resumeEnded)
+                    resumer = std::thread([&] {
+                        while (!stop && !terminationPending(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        ::kill(pid_t(pid), SIGCONT);
+                    });
+            };
+        }
+
+        const QString address = QStringLiteral("提交路%1号").arg(QTest::currentDataTag());
+        const qint64 id = SaleStore::SaveNew(order(f, address), 1);
+        SaleStore::beforeCommitHook = nullptr;
+        QVERIFY(!gConnection->inTransaction());
+        QVERIFY(backendPid() != pid);
+        if (outcome == int(Connection::CommitOutcome::Committed)) {
+            // As after any save: the order's key and no box.
+            QVERIFY(id > 0);
+            QCOMPARE(MsgBox::recorded().size(), size_t(0));
+            QCOMPARE(scalar(*admin, Sql("SELECT count(*) FROM Sale WHERE ID=?", {id})).toInt(), 1);
+        } else {
+            QCOMPARE(id, qint64(-1));
+            QCOMPARE(MsgBox::recorded().size(), size_t(1));
+            const MsgBox::Shown box = MsgBox::recorded()[0];
+            if (outcome == int(Connection::CommitOutcome::NotCommitted)) {
+                QVERIFY2(box.text.startsWith(kWriteError), qPrintable(box.text));
+                QVERIFY2(box.text.contains(QStringLiteral("没有响应，操作已取消")), qPrintable(box.text));
+            } else {
+                QVERIFY2(box.text.contains(QStringLiteral("无法确定本次保存是否已经完成")), qPrintable(box.text));
+                QVERIFY2(box.text.contains(QStringLiteral("“销售开票管理”中查找这张单据")), qPrintable(box.text));
+                QVERIFY2(!box.text.contains(QStringLiteral("已取消")), qPrintable(box.text));
+                QCOMPARE(box.text.contains(QStringLiteral("原来的数据库会话未能结束")), !mayEnd);
+                QCOMPARE(box.icon, MsgBox::Exclamation);
+            }
+        }
+
+        // Once the old process runs again, it ends, storing the order exactly when it was not ended in time.
+        ::kill(pid_t(pid), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(*admin, Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=?", {pid})).toInt(), 0, 10000);
+        QCOMPARE(scalar(*admin, Sql("SELECT count(*) FROM Sale s, Customer c WHERE s.CustomerID=c.ID AND c.Address=?",
+                                    {address})).toInt(),
+                 storedAtLast ? 1 : 0);
+    }
+
+    // A session cut by the watchdog is ended as soon as the new connection is open, and only that session:
+    // another workstation's session that has taken its process number (and port) meanwhile is left alone.
+    void cutSessionIsEndedAtOnceAndAlone_data()
+    {
+        QTest::addColumn<bool>("numberTakenAgain");
+        QTest::newRow("its own") << false;
+        QTest::newRow("number taken again") << true;
+    }
+    void cutSessionIsEndedAtOnceAndAlone()
+    {
+        QFETCH(bool, numberTakenAgain);
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        auto other = secondWorkstation();
+        QVERIFY(other);
+        auto* connection = static_cast<ServerConnection*>(gConnection.get());
+        connection->setStatementTimeout(2);
+        const qint64 pid = backendPid();
+        const ServerConnection::Session mine = connection->session();
+        QCOMPARE(mine.pid, pid);
+        QVERIFY(mine.start > 0);
+        const qint64 otherPid = scalar(*other, Sql("SELECT pg_backend_pid()")).toLongLong();
+        if (numberTakenAgain) {
+            // What the server lists after the cut: another workstation's session under the number and port.
+            const int otherPort =
+                scalar(*other, Sql("SELECT client_port FROM pg_stat_activity WHERE pid=pg_backend_pid()")).toInt();
+            connection->setSession({otherPid, otherPort, mine.start});
+        }
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        ::kill(pid_t(pid), SIGSTOP);
+
+        QVERIFY(!OpenRecordset("SELECT 1 AS One"));
+        // Before any further statement: a new connection, and the old session told to end (or left alone).
+        QVERIFY(connection->session().pid > 0);
+        QVERIFY(connection->session().pid != pid);
+        QCOMPARE(terminationPending(pid), !numberTakenAgain);
+        QCOMPARE(scalar(*other, Sql("SELECT pg_backend_pid()")).toLongLong(), otherPid);
+        QVERIFY(OpenRecordset("SELECT 1 AS One"));
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
     }
 

@@ -541,9 +541,9 @@ bool OdbcConnection::connect(DbError* error)
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
         return fail(diagnostics(SQL_HANDLE_ENV, env), -1);
-    if (mLoginTimeout > 0) {
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(mLoginTimeout)), 0);
-        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(mLoginTimeout)), 0);
+    if (const int limit = loginLimit(mLoginTimeout); limit > 0) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(limit)), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(limit)), 0);
     }
     // The string goes to the driver manager and the driver as it is: no ".dsn" or other guessing on the way.
     const std::vector<int> before = openSockets();
@@ -584,13 +584,7 @@ bool OdbcConnection::connect(DbError* error)
         disconnect();
         return connect(error);
     }
-    qint64 session = 0;
-    if (mDialect.engine() == Dialect::Engine::PostgreSQL) {
-        QString ignored;
-        const auto t = fetchAll(dbc, Sql("SELECT pg_backend_pid()"), &ignored);
-        if (t && t->rowCount() > 0 && t->columnCount() > 0) session = t->columns.front().at(0).toLongLong();
-    }
-    noteSession(session);
+    noteSession();
     return true;
 }
 
@@ -656,6 +650,12 @@ std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* erro
     return table;
 }
 
+std::shared_ptr<RecordTable> OdbcConnection::queryOwn(const Sql& sql, QString* error)
+{
+    TimeLimit limit(statementTimeout());
+    return fetchAll(static_cast<SQLHDBC>(mDbc), sql, error);
+}
+
 bool OdbcConnection::setAutoCommit(bool on, QString* error)
 {
     if (mDbc == SQL_NULL_HDBC) return false;
@@ -669,17 +669,18 @@ bool OdbcConnection::setAutoCommit(bool on, QString* error)
     return false;
 }
 
+bool OdbcConnection::sendEnd(bool commit, QString* error)
+{
+    const SQLHDBC dbc = static_cast<SQLHDBC>(mDbc);
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) return true;
+    if (error) *error = diagnostics(SQL_HANDLE_DBC, dbc);
+    return false;
+}
+
 bool OdbcConnection::endTransaction(bool commit, bool* cut)
 {
     if (mDbc == SQL_NULL_HDBC) return !commit;
-    const bool ok = transactionStep(
-        [&](QString* e) {
-            const SQLHDBC dbc = static_cast<SQLHDBC>(mDbc);
-            if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) return true;
-            if (e) *e = diagnostics(SQL_HANDLE_DBC, dbc);
-            return false;
-        },
-        cut);
+    const bool ok = transactionStep([&](QString* e) { return sendEnd(commit, e); }, cut);
     if (mBroken) return ok;   // the connection is opened again before its next statement
     return setAutoCommit(true) && ok;
 }
@@ -687,19 +688,29 @@ bool OdbcConnection::endTransaction(bool commit, bool* cut)
 bool OdbcConnection::beginTransaction()
 {
     mStatementsInTransaction = 0;
+    mTransactionId = 0;
     if (mBroken) return true;   // the first statement reconnects and begins again
-    // Some drivers tell the server at once (SQL Server's), so this too runs under the watchdog.
+    // Some drivers tell the server at once (SQL Server's), so this too runs under the watchdog. The
+    // transaction's number (PostgreSQL) is asked at once, to ask after it should the answer to COMMIT be lost.
     bool cut = false;
-    return transactionStep([this](QString* e) { return setAutoCommit(false, e); }, &cut) || (mBroken && !cut);
+    return transactionStep(
+               [this](QString* e) {
+                   if (!setAutoCommit(false, e)) return false;
+                   if (readTransactionId(Sql("SELECT txid_current()"), e)) return true;
+                   sendEnd(false, nullptr);   // a transaction begun without its number is not kept
+                   setAutoCommit(true);
+                   return false;
+               },
+               &cut) ||
+           (mBroken && !cut);
 }
 
 bool OdbcConnection::commitTransaction()
 {
-    if (mBroken) return false;
-    bool cut = false;
-    if (endTransaction(true, &cut)) return true;
-    commitFailed(cut);
-    return false;
+    const bool stored = commitAndResolve([this](QString* e) { return sendEnd(true, e); });
+    // A connection opened again is in auto-commit already; a stored transaction stays stored whatever this says.
+    if (!mBroken && connected()) setAutoCommit(true);
+    return stored;
 }
 
 bool OdbcConnection::rollbackTransaction()

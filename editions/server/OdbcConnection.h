@@ -29,7 +29,7 @@ protected:
     QString failureState() const override;
     void clearFailureState() override;
     bool connectionDead(const QString& sqlState) const override;
-    bool runOwn(const Sql& sql, QString* error) override { return executeOnce(sql, error, nullptr); }
+    std::shared_ptr<RecordTable> queryOwn(const Sql& sql, QString* error) override;
 
 private:
     OdbcConnection(const QString& connectionString, int loginTimeout)
@@ -38,6 +38,8 @@ private:
     }
     bool executeOnce(const Sql& sql, QString* error, qint64* rowsAffected);
     bool setAutoCommit(bool on, QString* error = nullptr);
+    // Sends COMMIT or ROLLBACK.
+    bool sendEnd(bool commit, QString* error);
     // COMMIT or ROLLBACK (under the watchdog); *cut when it had to end it.
     bool endTransaction(bool commit, bool* cut);
 

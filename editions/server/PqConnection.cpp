@@ -313,9 +313,9 @@ bool PqConnection::connect(DbError* error)
     }
     keys.push_back("client_encoding");
     values.push_back("UTF8");
-    if (mLoginTimeout > 0) {
+    if (const int limit = loginLimit(mLoginTimeout); limit > 0) {
         keys.push_back("connect_timeout");
-        values.push_back(QByteArray::number(std::max(mLoginTimeout, 2)));
+        values.push_back(QByteArray::number(std::max(limit, 2)));
     }
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -335,9 +335,9 @@ bool PqConnection::connect(DbError* error)
     }
     mConn = conn;
     mSockets = {PQsocket(conn)};
-    noteSession(PQbackendPID(conn));
     mAppliedTimeout = -1;   // set before the first statement, whatever the server's default
     mBroken = false;
+    noteSession();
     return true;
 }
 
@@ -481,22 +481,34 @@ std::shared_ptr<RecordTable> PqConnection::query(const Sql& sql, QString* error)
     return table;
 }
 
+std::shared_ptr<RecordTable> PqConnection::queryOwn(const Sql& sql, QString* error)
+{
+    auto table = std::make_shared<RecordTable>();
+    if (!run(sql, table.get(), nullptr, error)) return nullptr;
+    return table;
+}
+
 bool PqConnection::beginTransaction()
 {
     mStatementsInTransaction = 0;
+    mTransactionId = 0;
     // A connection found broken (also here) begins again with the first statement, on a new connection.
     if (mBroken) return true;
     bool cut = false;
-    return transactionStep([this](QString* e) { return command("BEGIN", e); }, &cut) || (mBroken && !cut);
+    // The transaction's number comes with the BEGIN, to ask after it should the answer to COMMIT be lost.
+    return transactionStep(
+               [this](QString* e) {
+                   if (readTransactionId(Sql("BEGIN; SELECT txid_current()"), e)) return true;
+                   command("ROLLBACK");   // a transaction begun without its number is not kept
+                   return false;
+               },
+               &cut) ||
+           (mBroken && !cut);
 }
 
 bool PqConnection::commitTransaction()
 {
-    if (mBroken || !mConn) return false;
-    bool cut = false;
-    if (transactionStep([this](QString* e) { return command("COMMIT", e, "COMMIT"); }, &cut)) return true;
-    commitFailed(cut);
-    return false;
+    return commitAndResolve([this](QString* e) { return command("COMMIT", e, "COMMIT"); });
 }
 
 bool PqConnection::rollbackTransaction()

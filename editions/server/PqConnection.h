@@ -33,7 +33,7 @@ protected:
     QString failureState() const override { return mState; }
     void clearFailureState() override { mState.clear(); }
     bool connectionDead(const QString& sqlState) const override;
-    bool runOwn(const Sql& sql, QString* error) override { return run(sql, nullptr, nullptr, error); }
+    std::shared_ptr<RecordTable> queryOwn(const Sql& sql, QString* error) override;
 
 private:
     PqConnection(const Parameters& parameters, int loginTimeout)

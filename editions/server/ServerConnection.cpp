@@ -95,6 +95,12 @@ private:
 // server's own time-out has that long to end it cleanly.
 constexpr int kWatchdogGraceSeconds = 3;
 
+// How long a lost commit waits for its old session to go from the server before the server is asked.
+constexpr int kSessionEndWaitSeconds = 5;
+
+// A session's start time as a whole number (microseconds since 1970), which compares exactly.
+constexpr const char* kSessionStart = "CAST(EXTRACT(EPOCH FROM backend_start) * 1000000 AS bigint)";
+
 QString valueOf(const std::vector<std::pair<QString, QString>>& values, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys)
@@ -252,33 +258,111 @@ std::vector<int> ServerConnection::openSockets()
     return fds;
 }
 
-void ServerConnection::noteSession(qint64 serverProcess)
+void ServerConnection::noteSession()
 {
-    mSession = serverProcess;
-    mSessionPort = -1;
+    mSession = Session{};
+    if (dialect().engine() != Dialect::Engine::PostgreSQL) return;
+    QString error;
+    const std::shared_ptr<RecordTable> t = queryOwn(Sql(QStringLiteral("SELECT pid, %1 FROM pg_stat_activity WHERE pid=pg_backend_pid()")
+                                                            .arg(QLatin1String(kSessionStart))),
+                                                    &error);
+    if (!t || t->rowCount() < 1 || t->columnCount() < 2) {
+        qWarning("Dorvex: this connection's session is not listed by the server: %s", qPrintable(error));
+        return;
+    }
+    mSession.pid = t->columns[0].at(0).toLongLong();
+    mSession.start = t->columns[1].at(0).toLongLong();
     sockaddr_storage local{};
     socklen_t len = sizeof local;
     if (mSockets.size() == 1 && getsockname(mSockets.front(), reinterpret_cast<sockaddr*>(&local), &len) == 0) {
-        if (local.ss_family == AF_INET) mSessionPort = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-        if (local.ss_family == AF_INET6) mSessionPort = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+        if (local.ss_family == AF_INET) mSession.port = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+        if (local.ss_family == AF_INET6) mSession.port = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
     }
 }
 
-bool ServerConnection::reconnect(QString* error)
+bool ServerConnection::readTransactionId(const Sql& sql, QString* error)
+{
+    mTransactionId = 0;
+    if (dialect().engine() != Dialect::Engine::PostgreSQL) return true;
+    const std::shared_ptr<RecordTable> t = queryOwn(sql, error);
+    if (!t) return false;
+    if (t->rowCount() > 0 && t->columnCount() > 0) mTransactionId = t->columns.front().at(0).toLongLong();
+    return true;
+}
+
+QVariant ServerConnection::ownValue(const Sql& sql, QString* error, bool* ok)
+{
+    std::shared_ptr<RecordTable> t;
+    bool cut = false;
+    *ok = runGuarded([&](QString* e) { return (t = queryOwn(sql, e)) != nullptr; }, error, &cut);
+    if (!*ok || t->rowCount() < 1 || t->columnCount() < 1) return QVariant();
+    return t->columns.front().at(0);
+}
+
+bool ServerConnection::endSession(const Session& s, QString* error)
+{
+    if (!s.start) {   // not certainly that session: better none ended than a wrong one
+        *error = QStringLiteral("服务器没有告知该会话的开始时间");
+        return false;
+    }
+    bool ok = false;
+    const QVariant ended = ownValue(
+        Sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid=? AND client_port=? AND %1=?")
+                .arg(QLatin1String(kSessionStart)),
+            {s.pid, s.port, s.start}),
+        error, &ok);
+    if (!ok) return false;
+    // No row: the session has already gone.
+    const QString answer = ended.toString().trimmed().toLower();
+    if (ended.isValid() && (answer == QLatin1String("0") || answer == QLatin1String("f") || answer == QLatin1String("false"))) {
+        *error = QStringLiteral("服务器没有结束该会话");
+        return false;
+    }
+    return true;
+}
+
+bool ServerConnection::sessionGone(const Session& s)
+{
+    if (!s.pid || !s.start) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSessionEndWaitSeconds);
+    for (;;) {
+        bool ok = false;
+        QString error;
+        const QVariant n = ownValue(
+            Sql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=? AND %1=?").arg(QLatin1String(kSessionStart)),
+                {s.pid, s.start}),
+            &error, &ok);
+        if (!ok) return false;
+        if (n.toLongLong() == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int ServerConnection::loginLimit(int configured) const
+{
+    if (!mQuickLogin) return configured;
+    return configured > 0 ? std::min(configured, kWatchdogGraceSeconds) : kWatchdogGraceSeconds;
+}
+
+bool ServerConnection::reconnect(QString* error, bool quick)
 {
     disconnect();
     DbError e;
-    if (connect(&e)) {
+    mEndingFailure.clear();
+    mQuickLogin = quick;
+    const bool connected = connect(&e);
+    mQuickLogin = false;
+    if (connected) {
         mBroken = false;
-        if (mAbandonedSession && dialect().engine() == Dialect::Engine::PostgreSQL) {
+        if (mAbandoned.pid && dialect().engine() == Dialect::Engine::PostgreSQL) {
             // The cut session may only be stopped (a frozen server process): ended now, it goes as soon as it
             // runs again, before it reads what was sent to it.
-            QString ignored;
-            runOwn(Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid=? AND client_port=?",
-                       {int(mAbandonedSession), mAbandonedPort}),
-                   &ignored);
+            if (!endSession(mAbandoned, &mEndingFailure))
+                qWarning("Dorvex: the cut session %lld could not be ended on the server: %s", mAbandoned.pid,
+                         qPrintable(mEndingFailure));
         }
-        mAbandonedSession = 0;
+        mAbandoned = Session{};
         return true;
     }
     mBroken = true;
@@ -300,8 +384,7 @@ bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QSt
     if (ticket) *cut = Watchdog::instance().disarm(ticket);
     if (*cut) {   // also when the statement ended just as the cut came: the socket is gone
         mBroken = true;
-        mAbandonedSession = mSession;
-        mAbandonedPort = mSessionPort;
+        mAbandoned = mSession;
     }
     if (ok) return true;
     if (*cut) {
@@ -342,7 +425,9 @@ bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QStrin
     const bool inTx = inTransaction();
     if (cut || (inTx && mStatementsInTransaction > 0)) {
         if (inTx) transactionLost();
-        if (!cut) reconnect(nullptr);
+        // A new connection at once, so that the old session is ended on the server now, not when the operator
+        // next does something.
+        reconnect(nullptr, cut);
         if (inTx && error) *error = lost + QStringLiteral("（") + *error + QStringLiteral("）");
         return false;
     }
@@ -368,11 +453,39 @@ bool ServerConnection::transactionStep(const std::function<bool(QString*)>& body
     return false;
 }
 
-void ServerConnection::commitFailed(bool cut)
+bool ServerConnection::commitAndResolve(const std::function<bool(QString*)>& body)
 {
-    if (!cut) return;
+    if (mBroken || !connected()) return false;
+    const qint64 xid = mTransactionId;
+    bool cut = false;
+    if (transactionStep(body, &cut)) return true;
+    if (!mBroken) return false;   // the server's own answer: nothing is stored
+
+    // The answer is lost with the connection. A new one at once (which ends the old session), then the question.
     transactionLost();
-    reconnect(nullptr);   // when the server is out of reach, the next statement tries again
+    const Session old = mSession;
+    QString reason = cut ? QStringLiteral("数据库服务器在%1秒内没有响应").arg(mStatementTimeout) : transactionError();
+    QString error;
+    const bool reconnected = reconnect(&error, cut);
+    if (!mEndingFailure.isEmpty()) reason += QStringLiteral("；原来的数据库会话未能结束：") + mEndingFailure;
+    if (reconnected && xid > 0) {
+        // Its status is final once the session has gone; "committed" and "aborted" are final before that too.
+        sessionGone(old);
+        bool ok = false;
+        const QString status = ownValue(Sql("SELECT txid_status(?)", {xid}), &error, &ok).toString();
+        if (ok && status == QLatin1String("committed")) {
+            if (!mEndingFailure.isEmpty())
+                qWarning("Dorvex: a commit found stored after its answer was lost: %s", qPrintable(reason));
+            return true;
+        }
+        if (ok && status == QLatin1String("aborted")) return false;   // transactionError() tells why, as it was
+        if (!ok) reason += QStringLiteral("；无法查询事务状态：") + error;
+    } else if (!reconnected) {
+        reason += QStringLiteral("；重新连接失败：") + error;
+    }
+    commitOutcomeUnknown();
+    setTransactionError(reason);
+    return false;
 }
 
 qint64 ServerConnection::insert(const Sql& sql, QString* error)

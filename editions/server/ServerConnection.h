@@ -7,8 +7,14 @@
 // the old connection, so the statement fails and the transaction counts as aborted (unless it had run nothing
 // yet: then it simply starts again on the new connection). BEGIN, COMMIT and ROLLBACK run under the same time
 // limit and watchdog; a cut one fails and is not sent again. A session cut on a silent server is ended on the
-// server (PostgreSQL) from the next connection, so that a server that wakes up again neither keeps its locks
-// nor commits what it was sent before the cut.
+// server (PostgreSQL) as soon as a new connection is open, so that a server that wakes up again neither keeps
+// its locks nor commits what it was sent before the cut; it is known by its process number, client port and
+// start time, so that no other workstation's session that took the number meanwhile is ended.
+//
+// A COMMIT whose answer is lost (cut, or the connection broke) may have been stored: the server may wait after
+// writing its commit (a synchronous standby, a slow disk, a stopped process). The connection is opened again at
+// once, the old session ended, and (PostgreSQL) the server asked what became of the transaction, by the number
+// taken inside it before the COMMIT; what it cannot say is an Unknown commit (Connection::Commit).
 #include "core/Connection.h"
 #include <functional>
 #include <memory>
@@ -30,6 +36,18 @@ public:
     int statementTimeout() const { return mStatementTimeout; }
 
     bool isOpen() const override { return connected() || mBroken; }
+
+    // A session on the server: its process number (0: unknown), the local port of its socket (-1: a local
+    // socket) and its start time in microseconds since 1970 as the server tells it.
+    struct Session {
+        qint64 pid = 0;
+        int port = -1;
+        qint64 start = 0;
+    };
+    // This connection's session (PostgreSQL). Tests set it to play a process number that another
+    // workstation's session has taken again.
+    const Session& session() const { return mSession; }
+    void setSession(const Session& s) { mSession = s; }
     // The insert runs as a query giving the new row's key (the dialect's insertReturningId).
     qint64 insert(const Sql& sql, QString* error) override;
 
@@ -45,35 +63,51 @@ protected:
     // Runs body (one statement; false and *error on failure) under the time limit, the watchdog and the
     // reconnection rules above.
     bool attempt(const std::function<bool(QString*)>& body, QString* error);
-    bool reconnect(QString* error);
+    // Opens the connection again and ends a session cut by the watchdog. quick: right after the cut, with a
+    // login time-out of a few seconds (a server out of reach is tried again by the next statement).
+    bool reconnect(QString* error, bool quick = false);
+    // The login time-out for the connection being opened now, given the configured one.
+    int loginLimit(int configured) const;
     // Runs body (BEGIN, COMMIT or ROLLBACK) once under the time limit and the watchdog; on failure the reason
     // goes to transactionError(), and *cut tells that the watchdog ended it.
     bool transactionStep(const std::function<bool(QString*)>& body, bool* cut);
-    // A COMMIT that failed: the transaction is over. When the watchdog cut it, whether the server received it
-    // is unknown, so the connection is opened again at once and the old session ended before it can go on.
-    void commitFailed(bool cut);
-    // Runs one statement of the connection's own on the connection as it is, outside the reconnection rules.
-    virtual bool runOwn(const Sql& sql, QString* error) = 0;
+    // Runs body (the engine's COMMIT) under the rules above. True when the transaction is stored, also when
+    // the answer was lost and the server said so afterwards; an answer lost for good is an Unknown commit.
+    bool commitAndResolve(const std::function<bool(QString*)>& body);
+    // Runs a query of the connection's own on the connection as it is, outside the reconnection rules.
+    virtual std::shared_ptr<RecordTable> queryOwn(const Sql& sql, QString* error) = 0;
+    // Inside a transaction just begun (PostgreSQL): runs sql, whose first value is the transaction's number
+    // ("SELECT txid_current()"), into mTransactionId; on other engines runs nothing. False with *error when
+    // the query failed.
+    bool readTransactionId(const Sql& sql, QString* error);
+    qint64 mTransactionId = 0;   // the open transaction's number on the server (0: unknown)
 
     // The stream sockets this process holds open now (to tell the ones a client library opens).
     static std::vector<int> openSockets();
 
     std::vector<int> mSockets;       // the connection's socket, for the watchdog
-    // The server's number for this connection's session (0: unknown) and the local port of its socket (-1: a
-    // local socket), as the server lists them; set by the engine once connected (mSockets known).
-    void noteSession(qint64 serverProcess);
-    qint64 mSession = 0;
-    int mSessionPort = -1;
+    // Learns this connection's session as the server lists it (PostgreSQL); called by the engine once
+    // connected (mSockets known).
+    void noteSession();
     bool mBroken = false;            // found broken: the next statement reconnects first
     int mStatementsInTransaction = 0;
 
 private:
     // Runs one statement under the watchdog; *cut when the watchdog had to end it.
     bool runGuarded(const std::function<bool(QString*)>& body, QString* error, bool* cut);
+    // A one-value query of the connection's own under the watchdog: *ok false when it failed; an invalid value
+    // when it failed or gave no row.
+    QVariant ownValue(const Sql& sql, QString* error, bool* ok);
+    // Ends a session left behind on the server; false, with *error, when the server would not.
+    bool endSession(const Session& s, QString* error);
+    // Whether the session has gone from the server, waiting for it a few seconds at most.
+    bool sessionGone(const Session& s);
 
     int mStatementTimeout = 0;
-    qint64 mAbandonedSession = 0;    // a session cut by the watchdog, still to be ended on the server,
-    int mAbandonedPort = -1;         // and its port: a server process number used again is not ended
+    Session mSession;
+    Session mAbandoned;              // a session cut by the watchdog, still to be ended on the server
+    bool mQuickLogin = false;
+    QString mEndingFailure;          // why the last reconnection could not end the abandoned session
 };
 
 // The key=value pairs of an ODBC connection string, keys in lower case, values unquoted ({a;b} gives a;b).
