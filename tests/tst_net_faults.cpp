@@ -428,7 +428,7 @@ private slots:
                                         .arg(qEnvironmentVariable("PGHOST"), role, db));
             QVERIFY(gConnection);
         }
-        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(2);
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
         const qint64 pid = backendPid();
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
         auto noStandby = qScopeGuard([&] {
@@ -513,7 +513,7 @@ private slots:
         auto other = secondWorkstation();
         QVERIFY(other);
         auto* connection = static_cast<ServerConnection*>(gConnection.get());
-        connection->setStatementTimeout(2);
+        connection->setStatementTimeout(5);
         const qint64 pid = backendPid();
         const ServerConnection::Session mine = connection->session();
         QCOMPARE(mine.pid, pid);
