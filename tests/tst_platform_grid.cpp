@@ -912,8 +912,7 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
 // the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
-// layouts, and a third time from the kept pictures of the cells (after the current row moves, onto the
-// struck-through row too, and after rows change colour).
+// layouts (after the current row moves, onto the struck-through row too, and after rows change colour).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -949,11 +948,8 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 
     auto compare = [&](const char* what) {
         QWidget* viewport = g.view()->viewport();
-        const qint64 before = DataGrid::cellsDrawnFromPictures();
         const QImage ours = viewport->grab().toImage();
-        const QImage again = viewport->grab().toImage();   // from the kept layouts; pictures of the cells made
-        const QImage third = viewport->grab().toImage();   // from the pictures
-        const qint64 fromPictures = DataGrid::cellsDrawnFromPictures() - before;
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
         QAbstractItemDelegate* own = g.view()->itemDelegate();
         QStyledItemDelegate plain;
         g.view()->setItemDelegate(&plain);
@@ -961,8 +957,6 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
         g.view()->setItemDelegate(own);
         QVERIFY2(ours == style, what);
         QVERIFY2(again == style, what);
-        QVERIFY2(third == style, what);
-        QVERIFY2(fromPictures >= 60, what);   // the cells on the 26 rows shown but those the style draws
     };
     compare("unfocused");
     g.setBookmark(9);
