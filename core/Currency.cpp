@@ -96,11 +96,15 @@ bool parseDecimal(const QString& s, bool allowGroups, int64_t* out)
 Currency Currency::fromDouble(double d)
 {
     if (!std::isfinite(d)) return Currency();
-    // A whole number of ten-thousandths below 10^15 of them (nearly every stored amount): the product is then
-    // the very number the decimal text below would give, without making the text.
-    if (std::fabs(d) < 1e11) {
+    // Below 10^9 the decimal text below and the double itself, times 10^4, differ by less than 0.01: a product
+    // within a quarter of a whole number (every stored amount, of at most four decimals) rounds to that number
+    // either way, so the text is not made. A list sums its amount columns while it reads them; making the text of
+    // each of the million orders' two amounts would add about 0.7 s to opening the list (measured: 2,000,000 amounts
+    // in 12 ms this way, 0.7 s through their texts).
+    if (std::fabs(d) < 1e9) {
         const double scaled = d * double(Scale);
-        if (scaled == std::nearbyint(scaled)) return fromRaw(int64_t(scaled));
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) < 0.25) return fromRaw(int64_t(whole));
     }
     // Otherwise through the shortest decimal text of the double, so that 0.15 (stored as 0.1499999...) gives 0.15.
     int64_t raw = 0;

@@ -4,6 +4,7 @@
 #include "Edition.h"
 #include "MsgBox.h"
 #include "StartUp.h"
+#include "RecordStorage.h"
 #include "TestDb.h"
 #include "cRegistry.h"
 #include "frmDBSetup.h"
