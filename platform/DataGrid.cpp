@@ -220,11 +220,16 @@ int DataGrid::columnPixels(int col) const
     }
     const int margin = hh->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, hh);
     const QString& caption = c.caption;
-    const int perLine = (int(caption.size()) + mHeadingLines - 1) / mHeadingLines;
+    // A heading is shared among the heading lines only when it is wider than the width given; a shorter one keeps
+    // one line, also beside the arrow.
+    const int given = twipsToPixels(c.width);
+    int perLine = int(caption.size());
+    if (mHeadingLines > 1 && mHeadingWidths->width(caption) > given)
+        perLine = (perLine + mHeadingLines - 1) / mHeadingLines;
     int text = 0;
     for (int i = 0; perLine > 0 && i < caption.size(); i += perLine)
         text = qMax(text, mHeadingWidths->width(caption.mid(i, perLine)));
-    int w = qMax(twipsToPixels(c.width), text + 16 + 4 * margin + 4);   // 16: the arrow picture
+    int w = qMax(given, text + 16 + 4 * margin + 4);   // 16: the arrow picture
     if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, mBoldWidths->width(QStringLiteral("123456.75")) + 8);
     const QString& footer = mFooterTexts[size_t(col)];
     if (!footer.isEmpty()) w = qMax(w, mBoldWidths->width(footer) + 8);

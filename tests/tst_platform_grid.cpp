@@ -259,6 +259,18 @@ void tst_PlatformGrid::columnWidthsAndEmptyRows()
     QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收") + arrow + 8);
     QVERIFY(g.columnWidthPixels(1) >= qMax(g.twipsToPixels(500), heading.horizontalAdvance("编") + arrow + 8));
     QCOMPARE(g.columnWidthPixels(2), g.twipsToPixels(3000));   // wide enough as given
+    // A heading that fits the width given stays on one line beside the arrow, as the heading itself measures it;
+    // a longer one shares the lines, each beside the arrow.
+    const int margin = g.heading()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g.heading());
+    auto fitsBesideArrow = [&](int col, const QString& line) {
+        g.ShowSortIcon(col, col % 2);
+        return heading.horizontalAdvance(line) + arrow + 3 * margin <= g.columnWidthPixels(col);
+    };
+    QVERIFY(fitsBesideArrow(1, "编号"));
+    QVERIFY(g.heading()->sectionSizeHint(1) <= g.columnWidthPixels(1));
+    QVERIFY(fitsBesideArrow(0, "应收"));
+    QVERIFY(heading.horizontalAdvance("应收现金") > g.twipsToPixels(600));
+    g.clearHeadingPictures();
     // One heading line: the whole heading beside the arrow.
     g.setHeadingLines(1);
     QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收现金") + arrow + 8);
