@@ -93,20 +93,10 @@ bool parseDecimal(const QString& s, bool allowGroups, int64_t* out)
 
 }  // namespace
 
-Currency Currency::fromDouble(double d)
+Currency Currency::fromDoubleText(double d)
 {
     if (!std::isfinite(d)) return Currency();
-    // Below 10^9 the decimal text below and the double itself, times 10^4, differ by less than 0.01: a product
-    // within a quarter of a whole number (every stored amount, of at most four decimals) rounds to that number
-    // either way, so the text is not made. A list sums its amount columns while it reads them; making the text of
-    // each of the million orders' two amounts would add about 0.7 s to opening the list (measured: 2,000,000 amounts
-    // in 12 ms this way, 0.7 s through their texts).
-    if (std::fabs(d) < 1e9) {
-        const double scaled = d * double(Scale);
-        const double whole = std::round(scaled);
-        if (std::fabs(scaled - whole) < 0.25) return fromRaw(int64_t(whole));
-    }
-    // Otherwise through the shortest decimal text of the double, so that 0.15 (stored as 0.1499999...) gives 0.15.
+    // Through the shortest decimal text of the double, so that 0.15 (stored as 0.1499999...) gives 0.15.
     int64_t raw = 0;
     if (parseDecimal(QString::number(d, 'g', 15), false, &raw)) return fromRaw(raw);
     return fromRaw(d > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());
