@@ -93,16 +93,10 @@ bool parseDecimal(const QString& s, bool allowGroups, int64_t* out)
 
 }  // namespace
 
-Currency Currency::fromDouble(double d)
+Currency Currency::fromDoubleText(double d)
 {
     if (!std::isfinite(d)) return Currency();
-    // A whole number of ten-thousandths below 10^15 of them (nearly every stored amount): the product is then
-    // the very number the decimal text below would give, without making the text.
-    if (std::fabs(d) < 1e11) {
-        const double scaled = d * double(Scale);
-        if (scaled == std::nearbyint(scaled)) return fromRaw(int64_t(scaled));
-    }
-    // Otherwise through the shortest decimal text of the double, so that 0.15 (stored as 0.1499999...) gives 0.15.
+    // Through the shortest decimal text of the double, so that 0.15 (stored as 0.1499999...) gives 0.15.
     int64_t raw = 0;
     if (parseDecimal(QString::number(d, 'g', 15), false, &raw)) return fromRaw(raw);
     return fromRaw(d > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());

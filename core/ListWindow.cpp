@@ -158,23 +158,12 @@ void ListWindow::dbgMain_DblClick() { EditData(); }
 
 void ListWindow::dbgMain_FetchRowStyle(int, DataGrid::RowStyle&) {}
 
-Currency ListWindow::SumField(const RecordSet& rs, int field)
-{
-    Currency total;
-    if (field < 0 || field >= rs.fieldCount()) return total;
-    const RecordColumn& col = rs.table().columns[size_t(field)];
-    const int n = rs.RecordCount();
-    if (n == col.size() && col.total(&total)) return total;   // every row: summed while they were read
-    for (int r = 0; r < n; ++r) total += col.amountAt(rs.storageRowOf(r));
-    return total;
-}
-
 QStringList ListWindow::GetColTotals(const std::vector<int>& cols) const
 {
     QStringList texts;
     for (int c : cols) {
         const int field = rsClone && c >= 0 && c < int(mColumns.size()) ? rsClone->fieldIndex(mColumns[size_t(c)].field) : -1;
-        texts << (field < 0 ? QStringLiteral("0") : SumField(*rsClone, field).toString());
+        texts << (field < 0 ? QStringLiteral("0") : rsClone->sum(field).toString());
     }
     return texts;
 }

@@ -153,7 +153,6 @@ protected:
     // curFilterSQL select (all of them when the filter is empty), summed as Currency in one pass over the rows
     // just read, so they always agree with the list and cost no second query. "0" for an empty list.
     QStringList GetColTotals(const std::vector<int>& cols) const;
-    static Currency SumField(const RecordSet& rs, int field);
     // True when the operator holds the right; otherwise shows the refusal and returns false.
     static bool CheckRight(Right right);
     // Shows an information box titled title.

@@ -1,4 +1,5 @@
 #include "RecordSet.h"
+#include "RecordStorage.h"
 
 #include "Connection.h"
 #include "mDatabase.h"
@@ -33,7 +34,7 @@ QDateTime fromWallClockMs(qint64 v)
 QString DoubleText(double d)
 {
     if (d != 0 && std::fabs(d) < 1e11) {
-        const Currency amount = RecordColumn::amountOf(d);
+        const Currency amount = Currency::fromDouble(d);
         if (amount.toDouble() == d) return amount.toString();   // d is the double nearest that decimal
     }
     return QString::number(d, 'g', 15);
@@ -796,6 +797,10 @@ bool RecordSet::setAbsolutePosition(int pos)
     return true;
 }
 
+int RecordSet::fieldCount() const { return mTable->columnCount(); }
+QStringList RecordSet::fieldNames() const { return mTable->fieldNames(); }
+int RecordSet::fieldIndex(const QString& name) const { return mTable->fieldIndex(name); }
+
 QString RecordSet::fieldName(int col) const
 {
     if (col < 0 || col >= fieldCount()) return QString();
@@ -832,7 +837,7 @@ Currency RecordColumn::amountAt(int row) const
     if (isNull(row)) return Currency();
     switch (kind()) {
     case Kind::Int: return Currency::fromInt(intAt(row));
-    case Kind::Double: return amountOf(doubleAt(row));
+    case Kind::Double: return Currency::fromDouble(doubleAt(row));
     default: return Currency::fromVariant(at(row));
     }
 }
@@ -858,6 +863,23 @@ QString RecordSet::textAt(int viewRow, int col) const
 {
     if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return QString();
     return mTable->columns[size_t(col)].textAt(rowOf(viewRow));
+}
+
+Currency RecordSet::amountAt(int viewRow, int col) const
+{
+    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return Currency();
+    return mTable->columns[size_t(col)].amountAt(rowOf(viewRow));
+}
+
+Currency RecordSet::sum(int col) const
+{
+    Currency total;
+    if (col < 0 || col >= fieldCount()) return total;
+    const RecordColumn& c = mTable->columns[size_t(col)];
+    const int n = RecordCount();
+    if (n == c.size() && c.total(&total)) return total;   // every row: summed while they were read
+    for (int r = 0; r < n; ++r) total += c.amountAt(rowOf(r));
+    return total;
 }
 
 bool RecordSet::textKeyAt(int viewRow, int col, quint64* key) const

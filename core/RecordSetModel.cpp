@@ -1,4 +1,5 @@
 #include "RecordSetModel.h"
+#include "RecordStorage.h"
 
 RecordSetModel::RecordSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 

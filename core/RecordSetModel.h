@@ -9,10 +9,7 @@
 class RecordSetModel : public QAbstractTableModel, public CellTextSource {
     Q_OBJECT
 public:
-    // Header role giving the field name of a column (the grid matches its columns on it). Same value as
-    // DataGrid::FieldNameRole.
-    enum { FieldNameRole = Qt::UserRole + 0x4644 };
-
+    // Headings answer CellTextSource::FieldNameRole with the field's name.
     explicit RecordSetModel(QObject* parent = nullptr);
     explicit RecordSetModel(RecordSetPtr rs, QObject* parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "mDatabase.h"
+#include "RecordStorage.h"
 
 #include "platform/MsgBox.h"
 

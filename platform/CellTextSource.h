@@ -4,9 +4,14 @@
 // as the text comes (no number format, no text function of its own), when measuring and when painting.
 #include <QString>
 #include <QtGlobal>
+#include <QtCore/qnamespace.h>
 
 class CellTextSource {
 public:
+    // Header role giving the field name of a column, which a grid matches its columns on (any source model may
+    // answer it; without it the grid takes the heading's text).
+    enum { FieldNameRole = Qt::UserRole + 0x4644 };
+
     // The same bounds as data(): out of range gives an empty text.
     virtual QString cellText(int row, int column) const = 0;
     // A key for the text of a cell, when the source has one at hand: cells of one column with the same key show

@@ -5,7 +5,7 @@
 //
 // Rows: a bookmark is the row's position in the bound model (0-based); -1 means no current row.
 // Fields: a column's field is matched, without regard to letter case, with the model's horizontal header
-// data under DataGrid::FieldNameRole, or else under Qt::DisplayRole; an empty or unknown field shows
+// data under CellTextSource::FieldNameRole, or else under Qt::DisplayRole; an empty or unknown field shows
 // nothing. Widths are given in twips (1/1440 inch) as the list windows lay them out; they are a least width:
 // a column is widened to fit its heading, for figures a typical amount, its footer text, and the texts of the
 // rows read (all of them in a short list; in a long one its first and last rows and rows spread between).
@@ -72,8 +72,6 @@ private:
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
-    enum { FieldNameRole = Qt::UserRole + 0x4644 };
-
     struct Column {
         QString field;
         QString caption;
@@ -166,8 +164,6 @@ public:
     void setGridFont(const QFont& f);
 
     QTableView* view() const;
-    // Cells put down, in every grid so far, from the kept pictures of their pixels (cells drawn before).
-    static qint64 cellsDrawnFromPictures();
     QHeaderView* heading() const;
     QLabel* captionBar() const { return mCaption; }
     QWidget* footer() const;

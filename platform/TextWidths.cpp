@@ -1,9 +1,16 @@
 #include "TextWidths.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <algorithm>
-#include <cstring>
+
+namespace {
+// Texts kept: the few thousand a list's sampled rows show, for the last lists shown.
+constexpr int kKept = 40000;
+// A longer text (a remark) is measured each time rather than kept.
+constexpr qsizetype kLongest = 4096;
+}  // namespace
 
 std::shared_ptr<TextWidths> TextWidths::of(const QFont& font)
 {
@@ -22,29 +29,24 @@ std::shared_ptr<TextWidths> TextWidths::of(const QFont& font)
     return w;
 }
 
-TextWidths::TextWidths(const QFont& font) : mFont(font), mMetrics(font) {}
+TextWidths::TextWidths(const QFont& font) : mFont(font), mMetrics(font), mWidths(kKept) {}
+
+// The width of a text given as UTF-8 (and as a string, when the caller has it).
+int TextWidths::widthUtf8(QByteArrayView text, const QString* given)
+{
+    if (text.isEmpty()) return 0;
+    // Looked up on the bytes where they lie; copied only when kept.
+    if (const int* w = mWidths.object(QByteArray::fromRawData(text.data(), text.size()))) return *w;
+    const int w = mMetrics.horizontalAdvance(given ? *given : QString::fromUtf8(text));
+    ++mLaidOut;
+    if (text.size() <= kLongest) mWidths.insert(text.toByteArray(), new int(w));
+    return w;
+}
 
 int TextWidths::width(const QString& text)
 {
     if (text.isEmpty()) return 0;
-    auto it = mWidths.constFind(text);
-    if (it != mWidths.constEnd()) return it.value();
-    int w;
-    auto older = mOlder.constFind(text);
-    if (older != mOlder.constEnd()) {
-        w = older.value();
-    } else {
-        w = mMetrics.horizontalAdvance(text);
-        ++mLaidOut;
-    }
-    // A full store becomes the older one: the texts of the lists shown lately are still there, and are taken
-    // back into the new store when they are shown again.
-    if (mWidths.size() >= kKept) {
-        mOlder.swap(mWidths);
-        mWidths.clear();
-    }
-    mWidths.insert(text, w);
-    return w;
+    return widthUtf8(text.toUtf8(), &text);
 }
 
 int TextWidths::widest(const std::vector<QString>& texts)
@@ -61,89 +63,15 @@ int TextWidths::widest(const std::vector<QString>& texts)
     return best;
 }
 
-int TextWidths::widthUtf8(QByteArrayView text, quint64 hash)
-{
-    int w = mUtf8.find(hash, text);
-    if (w >= 0) return w;
-    w = mUtf8Older.find(hash, text);
-    if (w < 0) {
-        w = mMetrics.horizontalAdvance(QString::fromUtf8(text));
-        ++mLaidOut;
-    }
-    // A long text (a remark) is measured each time rather than kept.
-    if (text.size() > 4096) return w;
-    if (mUtf8.count() >= kKept) {
-        std::swap(mUtf8, mUtf8Older);
-        mUtf8.clear();
-    }
-    mUtf8.insert(hash, text, w);
-    return w;
-}
-
 int TextWidths::widestUtf8(const std::vector<QByteArrayView>& texts)
 {
     mLaidOut = 0;
-    const size_t n = texts.size();
-    mHashes.resize(n);
-    for (size_t i = 0; i < n; ++i) mHashes[i] = Utf8Store::hashOf(texts[i]);
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < std::min(n, kAhead); ++i) mUtf8.prefetch(mHashes[i]);
     int best = 0;
     QByteArrayView above;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) mUtf8.prefetch(mHashes[i + kAhead]);
-        const QByteArrayView t = texts[i];
-        if (t.isEmpty()) continue;
-        // Neighbours are often equal (a status, a delivery man, a day): the text above was measured already.
-        if (!above.isNull() && t.size() == above.size() && std::memcmp(t.data(), above.data(), size_t(t.size())) == 0)
-            continue;
-        best = std::max(best, widthUtf8(t, mHashes[i]));
+    for (const QByteArrayView& t : texts) {
+        if (!above.isNull() && t == above) continue;   // as in widest()
+        best = std::max(best, widthUtf8(t, nullptr));
         above = t;
     }
     return best;
-}
-
-const char* TextWidths::Utf8Store::textOf(const Slot& s) const
-{
-    if (s.size <= kInline) return s.text;
-    quint32 offset;
-    std::memcpy(&offset, s.text, sizeof offset);
-    return mBytes.data() + offset;
-}
-
-int TextWidths::Utf8Store::find(quint64 hash, QByteArrayView text) const
-{
-    if (mSlots.empty()) return -1;
-    for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-        const Slot& s = mSlots[i];
-        if (s.size < 0) return -1;
-        if (s.hash == hash && s.size == text.size() && std::memcmp(textOf(s), text.data(), size_t(text.size())) == 0)
-            return s.width;
-    }
-}
-
-void TextWidths::Utf8Store::insert(quint64 hash, QByteArrayView text, int width)
-{
-    if (mSlots.empty()) mSlots.resize(kSlots);
-    size_t i = hash & (kSlots - 1);
-    while (mSlots[i].size >= 0) i = (i + 1) & (kSlots - 1);
-    Slot& s = mSlots[i];
-    s.hash = hash;
-    s.size = int(text.size());
-    s.width = width;
-    if (s.size <= kInline) {
-        std::memcpy(s.text, text.data(), size_t(s.size));
-    } else {
-        const quint32 offset = quint32(mBytes.size());
-        std::memcpy(s.text, &offset, sizeof offset);
-        mBytes.insert(mBytes.end(), text.begin(), text.end());
-    }
-    ++mCount;
-}
-
-void TextWidths::Utf8Store::clear()
-{
-    std::fill(mSlots.begin(), mSlots.end(), Slot{});
-    mBytes.clear();
-    mCount = 0;
 }

@@ -68,21 +68,15 @@ bool StockSums(const QDate& day, qint64 station, QHash<qint64, Sums>* receipts, 
                     QStringLiteral(" AND Store_Detail.rowid>? ORDER BY Store_Detail.rowid LIMIT %1").arg(kWindow),
                 {day, station, after}));
         if (!rs) return false;
-        const RecordTable& t = rs->table();
-        const int rows = t.rowCount();
-        const RecordColumn &line = t.columns[0], &product = t.columns[1], &receipt = t.columns[2],
-                           &amount = t.columns[3], &money = t.columns[4];
-        const bool intProducts = product.kind() == RecordColumn::Kind::Int;
+        const int rows = rs->RecordCount();
         for (int r = 0; r < rows; ++r) {
-            const qint64 id = product.isNull(r) ? 0
-                              : intProducts     ? product.intAt(r)
-                                                : Currency::fromVariant(product.at(r)).roundHalfEven();
-            Sums& s = (receipt.intAt(r) ? *receipts : *issues)[id];
-            s.amount += amount.amountAt(r);
-            s.money += money.amountAt(r);
+            const qint64 id = rs->amountAt(r, 1).roundHalfEven();   // 0 for none
+            Sums& s = (rs->amountAt(r, 2).isZero() ? *issues : *receipts)[id];
+            s.amount += rs->amountAt(r, 3);
+            s.money += rs->amountAt(r, 4);
         }
         if (rows < kWindow) break;
-        after = line.intAt(rows - 1);
+        after = rs->valueAt(rows - 1, 0).toLongLong();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The database layer on both engines: the helpers and their boxes, record sets, keys and transactions.
 #include "Connection.h"
 #include "RecordSetModel.h"
+#include "RecordStorage.h"
 #include "SqlCipherConnection.h"
 #include "SqlLike.h"
 #include "TestDb.h"
@@ -666,14 +667,20 @@ void tst_database::columnStorage()
     QVERIFY(!num.total(&total));
     QVERIFY(!text.total(&total));
 
-    // Amounts from doubles round as llround does: halves away from zero, at every magnitude they are read at.
+    // Amounts from doubles are the amounts of their decimal texts (Currency::fromDouble), at every magnitude they
+    // are read at.
     std::mt19937_64 rng(11);
     std::vector<double> doubles = {0.0, 0.00005, -0.00005, 0.00004999999, 1.23445, -1.23445, 12.5, 0.1 + 0.2, -7.00005,
                                    99999999999.99995, -99999999999.99995, 4503599627.37049, 1e-300};
     for (int i = 0; i < 100000; ++i)
         doubles.push_back(std::ldexp(double(rng() >> 11) / double(1ull << 53) - 0.5, int(rng() % 40) - 4));
-    for (double d : doubles)
-        QCOMPARE(RecordColumn::amountOf(d).raw(), qint64(std::llround(d * double(Currency::Scale))));
+    RecordColumn amounts("Amounts");
+    for (double d : doubles) amounts.pushDouble(d);
+    for (size_t i = 0; i < doubles.size(); ++i) {
+        Currency viaText;
+        if (!Currency::parse(QString::number(doubles[i], 'g', 15), &viaText)) continue;   // no amount
+        QCOMPARE(amounts.amountAt(int(i)).raw(), viaText.raw());
+    }
 
     // Texts that differ from the row above, then equal ones: sharing gives up and every value stays right.
     RecordColumn names("Names");

@@ -5,6 +5,7 @@
 #include "MsgBox.h"
 #include "StartUp.h"
 #include "InstanceName.h"
+#include "RecordStorage.h"
 #include "TestDb.h"
 #include "cRegistry.h"
 #include "frmDBSetup.h"

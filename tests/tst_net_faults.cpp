@@ -3,6 +3,7 @@
 // during saves, a connection value holding ".dsn", and a record-set write racing another workstation.
 // The server restart disturbs every connection of the cluster: this executable runs alone (RUN_SERIAL).
 #include "TestDb.h"
+#include "core/RecordStorage.h"
 #include "core/mDatabase.h"
 #include "editions/net/mNetDatabase.h"
 #include "platform/MsgBox.h"

@@ -2,6 +2,7 @@
 // kind, texts longer than their bound buffers, and the kinds of bound values. PostgreSQL cluster of the test
 // command, reached through libpq as the program does, and once more through ODBC (DORVEX_TEST_PG_VIA=odbc).
 #include "Connection.h"
+#include "RecordStorage.h"
 #include "OdbcConnection.h"
 #include "PqConnection.h"
 #include "TestDb.h"

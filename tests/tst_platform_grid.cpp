@@ -259,6 +259,18 @@ void tst_PlatformGrid::columnWidthsAndEmptyRows()
     QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收") + arrow + 8);
     QVERIFY(g.columnWidthPixels(1) >= qMax(g.twipsToPixels(500), heading.horizontalAdvance("编") + arrow + 8));
     QCOMPARE(g.columnWidthPixels(2), g.twipsToPixels(3000));   // wide enough as given
+    // A heading that fits the width given stays on one line beside the arrow, as the heading itself measures it;
+    // a longer one shares the lines, each beside the arrow.
+    const int margin = g.heading()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g.heading());
+    auto fitsBesideArrow = [&](int col, const QString& line) {
+        g.ShowSortIcon(col, col % 2);
+        return heading.horizontalAdvance(line) + arrow + 3 * margin <= g.columnWidthPixels(col);
+    };
+    QVERIFY(fitsBesideArrow(1, "编号"));
+    QVERIFY(g.heading()->sectionSizeHint(1) <= g.columnWidthPixels(1));
+    QVERIFY(fitsBesideArrow(0, "应收"));
+    QVERIFY(heading.horizontalAdvance("应收现金") > g.twipsToPixels(600));
+    g.clearHeadingPictures();
     // One heading line: the whole heading beside the arrow.
     g.setHeadingLines(1);
     QVERIFY(g.columnWidthPixels(0) >= heading.horizontalAdvance("应收现金") + arrow + 8);
@@ -911,8 +923,7 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
 // the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
-// layouts, and a third time from the kept pictures of the cells (after the current row moves, onto the
-// struck-through row too, and after rows change colour).
+// layouts (after the current row moves, onto the struck-through row too, and after rows change colour).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -948,11 +959,8 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 
     auto compare = [&](const char* what) {
         QWidget* viewport = g.view()->viewport();
-        const qint64 before = DataGrid::cellsDrawnFromPictures();
         const QImage ours = viewport->grab().toImage();
-        const QImage again = viewport->grab().toImage();   // from the kept layouts; pictures of the cells made
-        const QImage third = viewport->grab().toImage();   // from the pictures
-        const qint64 fromPictures = DataGrid::cellsDrawnFromPictures() - before;
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
         QAbstractItemDelegate* own = g.view()->itemDelegate();
         QStyledItemDelegate plain;
         g.view()->setItemDelegate(&plain);
@@ -960,8 +968,6 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
         g.view()->setItemDelegate(own);
         QVERIFY2(ours == style, what);
         QVERIFY2(again == style, what);
-        QVERIFY2(third == style, what);
-        QVERIFY2(fromPictures >= 60, what);   // the cells on the 26 rows shown but those the style draws
     };
     compare("unfocused");
     g.setBookmark(9);

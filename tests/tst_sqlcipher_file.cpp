@@ -1,6 +1,7 @@
 // The standard edition's database file: written with 4 KB pages, and a file with the engine's default 1 KB
 // pages (such as one made by hand with the sqlcipher tool) still opens; a wrong password never does.
 #define SQLITE_HAS_CODEC 1
+#include "RecordStorage.h"
 #include "SqlCipherConnection.h"
 #include "TestDb.h"
 #include <sqlcipher/sqlite3.h>

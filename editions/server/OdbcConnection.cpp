@@ -1,4 +1,5 @@
 #include "editions/server/OdbcConnection.h"
+#include "core/RecordStorage.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,4 +1,5 @@
 #include "editions/server/PqConnection.h"
+#include "core/RecordStorage.h"
 
 #include <libpq-fe.h>
 

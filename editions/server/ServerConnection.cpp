@@ -1,4 +1,5 @@
 #include "editions/server/ServerConnection.h"
+#include "core/RecordStorage.h"
 #include "editions/server/OdbcConnection.h"
 #include "editions/server/PqConnection.h"
 

@@ -1,4 +1,5 @@
 #include "editions/sqlcipher/SqlCipherConnection.h"
+#include "core/RecordStorage.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -226,9 +227,7 @@ bool SqlCipherConnection::execute(const Sql& sql, QString* error, qint64* rowsAf
     return true;
 }
 
-// The loop below reads every value of a large result. It starts on a cache line of its own, so that its speed does
-// not follow the size of unrelated code placed before it (a shift of 16 bytes made a 200,000-row read 2 % slower).
-__attribute__((aligned(64))) std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString* error)
+std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString* error)
 {
     Statement s;
     if (!prepare(mDb, sql, &s, error)) return nullptr;

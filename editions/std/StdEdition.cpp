@@ -1,5 +1,6 @@
 // The standard edition: one workstation, its data in the encrypted file "Dorvex.mdb" in the program's folder.
 #include "core/Edition.h"
+#include "core/RecordStorage.h"
 #include "editions/sqlcipher/SqlCipherConnection.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,342 @@
+// The model a grid's view shows (DataGridModel.h), and how a value is written as a cell's text.
+#include "DataGridModel.h"
+#include "CellTextSource.h"
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString groupThousands(const QString& digits)
+{
+    int start = digits.startsWith(QLatin1Char('-')) ? 1 : 0;
+    QString out = digits;
+    for (int i = out.size() - 3; i > start; i -= 3)
+        out.insert(i, QLatin1Char(','));
+    return out;
+}
+
+// "0", "0.00", "#,##0.00", "0.##": decimals after the point ('0' always shown, '#' when not zero),
+// a comma anywhere before it groups thousands.
+QString formatNumber(double d, const QString& fmt)
+{
+    int point = fmt.indexOf(QLatin1Char('.'));
+    int minDec = 0, maxDec = 0;
+    if (point >= 0) {
+        for (int i = point + 1; i < fmt.size(); ++i) {
+            if (fmt[i] == QLatin1Char('0')) { ++minDec; ++maxDec; }
+            else if (fmt[i] == QLatin1Char('#')) ++maxDec;
+        }
+    }
+    QString s = QString::number(d, 'f', maxDec);
+    if (maxDec > minDec) {
+        int keep = s.size() - (maxDec - minDec);
+        while (s.size() > keep && s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    bool group = fmt.left(point < 0 ? fmt.size() : point).contains(QLatin1Char(','));
+    if (group) {
+        int dot = s.indexOf(QLatin1Char('.'));
+        s = groupThousands(s.left(dot < 0 ? s.size() : dot)) + (dot < 0 ? QString() : s.mid(dot));
+    }
+    return s;
+}
+
+QString formatValue(const QVariant& v, const QString& fmt)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fmt);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : fmt);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    if (isNumber(v)) {
+        if (!fmt.isEmpty()) return formatNumber(v.toDouble(), fmt);
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+    QString s = v.toString();
+    if (!fmt.isEmpty()) {   // decimals that arrive as text (DECIMAL columns through some drivers)
+        bool ok = false;
+        double d = s.toDouble(&ok);
+        if (ok) return formatNumber(d, fmt);
+    }
+    return s;
+}
+
+}  // namespace
+
+DataGridModel::DataGridModel(DataGrid* grid) : QIdentityProxyModel(grid), mGrid(grid)
+{
+    // The row whose style is kept may be another row now.
+    auto forget = [this] { clearCache(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forget);
+}
+
+void DataGridModel::setSourceModel(QAbstractItemModel* src)
+{
+    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    mTextSource = dynamic_cast<const CellTextSource*>(src);
+    QIdentityProxyModel::setSourceModel(src);   // a reset: the columns are mapped again (resetInternalData)
+    if (!src) return;
+    // The proxy would pass these on under the source's column numbers; the grid's columns are its own.
+    disconnect(src, &QAbstractItemModel::dataChanged, this, nullptr);
+    disconnect(src, &QAbstractItemModel::headerDataChanged, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsAboutToBeInserted, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsInserted, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsAboutToBeRemoved, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsRemoved, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsAboutToBeMoved, this, nullptr);
+    disconnect(src, &QAbstractItemModel::columnsMoved, this, nullptr);
+    connect(src, &QObject::destroyed, this, [this] {
+        mTextSource = nullptr;
+        setSourceModel(nullptr);
+    });
+    auto whole = [this] {
+        beginResetModel();
+        endResetModel();
+    };
+    connect(src, &QAbstractItemModel::columnsInserted, this, whole);
+    connect(src, &QAbstractItemModel::columnsRemoved, this, whole);
+    connect(src, &QAbstractItemModel::columnsMoved, this, whole);
+    connect(src, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+        if (o == Qt::Horizontal) {
+            remap();
+            allChanged();
+        }
+    });
+    // A changed value may change its row's style: the whole row is drawn again.
+    connect(src, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
+        clearCache();
+        if (columnCount() > 0) emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+    });
+}
+
+void DataGridModel::resetInternalData()
+{
+    QIdentityProxyModel::resetInternalData();
+    remap();
+}
+
+void DataGridModel::remap()
+{
+    clearCache();
+    mMap.assign(mGrid->mColumns.size(), -1);
+    const QAbstractItemModel* src = sourceModel();
+    if (!src) return;
+    QHash<QString, int> byName;
+    for (int c = src->columnCount() - 1; c >= 0; --c) {
+        QVariant f = src->headerData(c, Qt::Horizontal, CellTextSource::FieldNameRole);
+        if (!f.isValid()) f = src->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        byName.insert(f.toString().toLower(), c);
+    }
+    for (size_t i = 0; i < mMap.size(); ++i) {
+        const QString& field = mGrid->mColumns[i].field;
+        if (!field.isEmpty()) mMap[i] = byName.value(field.toLower(), -1);
+    }
+}
+
+void DataGridModel::allChanged()
+{
+    clearCache();
+    if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DataGridModel::appendColumns(const std::vector<DataGrid::Column>& columns)
+{
+    const int first = columnCount();
+    beginInsertColumns({}, first, first + int(columns.size()) - 1);
+    for (const DataGrid::Column& c : columns) {
+        mGrid->mColumns.push_back(c);
+        mGrid->mFooterTexts.emplace_back();
+        mGrid->mPictures.emplace_back();
+        mGrid->mValueWidths.emplace_back();
+    }
+    remap();
+    endInsertColumns();
+}
+
+void DataGridModel::removeAllColumns(int count)
+{
+    if (count > 0) beginRemoveColumns({}, 0, count - 1);
+    mGrid->mColumns.clear();
+    mGrid->mFooterTexts.clear();
+    mGrid->mPictures.clear();
+    mGrid->mValueWidths.clear();
+    remap();
+    if (count > 0) endRemoveColumns();
+}
+
+QModelIndex DataGridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return {};
+    return createIndex(row, column);
+}
+
+QModelIndex DataGridModel::parent(const QModelIndex&) const { return {}; }
+
+QModelIndex DataGridModel::sibling(int row, int column, const QModelIndex&) const { return index(row, column); }
+
+int DataGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->rowCount();
+}
+
+int DataGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(mGrid->mColumns.size());
+}
+
+bool DataGridModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QModelIndex DataGridModel::mapToSource(const QModelIndex& proxyIndex) const
+{
+    const int sc = proxyIndex.isValid() ? sourceColumn(proxyIndex.column()) : -1;
+    return sc < 0 || !sourceModel() ? QModelIndex() : sourceModel()->index(proxyIndex.row(), sc);
+}
+
+// The first grid column that shows the source's column; none when no column shows it.
+QModelIndex DataGridModel::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid()) return {};
+    for (size_t col = 0; col < mMap.size(); ++col)
+        if (mMap[col] == sourceIndex.column()) return index(sourceIndex.row(), int(col));
+    return {};
+}
+
+QVariant DataGridModel::sourceValue(int row, int col, int role) const
+{
+    const QAbstractItemModel* src = sourceModel();
+    const int sc = sourceColumn(col);
+    if (!src || sc < 0 || row < 0 || row >= src->rowCount()) return {};
+    return src->data(src->index(row, sc), role);
+}
+
+bool DataGridModel::showsSourceText(const DataGrid::Column& c) const
+{
+    return !c.displayText && c.numberFormat.isEmpty() && mTextSource && sourceModel();
+}
+
+bool DataGridModel::textKey(int row, int col, quint64* key) const
+{
+    return showsSourceText(mGrid->mColumns[size_t(col)]) && mTextSource->cellKey(row, sourceColumn(col), key);
+}
+
+bool DataGridModel::textUtf8(int row, int col, char* scratch, const char** data, int* size) const
+{
+    return showsSourceText(mGrid->mColumns[size_t(col)]) &&
+           mTextSource->cellUtf8(row, sourceColumn(col), scratch, data, size);
+}
+
+QString DataGridModel::text(int row, int col) const
+{
+    const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+    if (showsSourceText(c)) return mTextSource->cellText(row, sourceColumn(col));
+    if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
+    return formatValue(sourceValue(row, col), c.numberFormat);
+}
+
+QVariant DataGridModel::data(const QModelIndex& idx, int role) const
+{
+    if (!idx.isValid()) return {};
+    const int row = idx.row(), col = idx.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(row, col);
+    case Qt::EditRole:
+        return sourceValue(row, col, Qt::EditRole);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(mGrid->mColumns[size_t(col)].alignment | Qt::AlignVCenter));
+    case Qt::ForegroundRole:
+        if (const auto& cellColor = mGrid->mColumns[size_t(col)].textColor) {
+            const QColor c = cellColor(sourceValue(row, col, Qt::EditRole));
+            if (c.isValid()) return c;
+        }
+        [[fallthrough]];
+    case Qt::BackgroundRole: {
+        const DataGrid::RowStyle& st = style(row);
+        const QColor& c = role == Qt::ForegroundRole ? st.foreground : st.background;
+        if (c.isValid()) return c;
+        return sourceValue(row, col, role);
+    }
+    case Qt::FontRole: {
+        if (style(row).strikeOut) {
+            QFont f = mGrid->font();
+            f.setStrikeOut(true);
+            return f;
+        }
+        return sourceValue(row, col, role);
+    }
+    default:
+        return {};
+    }
+}
+
+QMap<int, QVariant> DataGridModel::itemData(const QModelIndex& idx) const
+{
+    return QAbstractItemModel::itemData(idx);   // the cell as shown, not the source's
+}
+
+const DataGrid::RowStyle& DataGridModel::style(int row) const
+{
+    if (row != mCacheRow) {
+        mCacheStyle = mGrid->rowStyle(row);
+        mCacheRow = row;
+    }
+    return mCacheStyle;
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    const DataGrid::Column& c = mGrid->mColumns[size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.caption;
+    case Qt::DecorationRole: {
+        const QPixmap& p = mGrid->mPictures[size_t(section)];
+        return p.isNull() ? QVariant() : QVariant(p);
+    }
+    case Qt::TextAlignmentRole:
+        // A heading wraps only where the grid has room for more than one line; else it is cut short.
+        return QVariant::fromValue(mGrid->mHeadingLines > 1 ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap)
+                                                            : Qt::Alignment(Qt::AlignCenter));
+    case CellTextSource::FieldNameRole:
+        return c.field;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex& idx) const
+{
+    return idx.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
