@@ -6,6 +6,7 @@
 #include "SqlCipherConnection.h"
 #include "StartUp.h"
 #include "InstanceName.h"
+#include "RecordStorage.h"
 #include "TestDb.h"
 #include "frmLogin.h"
 #include "frmMain.h"
