@@ -2,6 +2,7 @@
 // its columns, bookmarks and row moves, double-clicks, printing to PDF with page texts, and the refusals
 // when no printer is installed.
 #include "DataGrid.h"
+#include "DataGridDelegate.h"
 #include "GridPrinter.h"
 #include "MsgBox.h"
 #include <QApplication>
@@ -923,7 +924,8 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
 // the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
-// layouts (after the current row moves, onto the struck-through row too, and after rows change colour).
+// layouts, and a third time from the kept pictures of the cells (after the current row moves, onto the
+// struck-through row too, and after rows change colour).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -959,8 +961,11 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 
     auto compare = [&](const char* what) {
         QWidget* viewport = g.view()->viewport();
+        const qint64 before = DataGridDelegate::cellsDrawnFromPictures();
         const QImage ours = viewport->grab().toImage();
-        const QImage again = viewport->grab().toImage();   // from the kept layouts
+        const QImage again = viewport->grab().toImage();   // from the kept layouts; pictures of the cells made
+        const QImage third = viewport->grab().toImage();   // from the pictures
+        const qint64 fromPictures = DataGridDelegate::cellsDrawnFromPictures() - before;
         QAbstractItemDelegate* own = g.view()->itemDelegate();
         QStyledItemDelegate plain;
         g.view()->setItemDelegate(&plain);
@@ -968,6 +973,8 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
         g.view()->setItemDelegate(own);
         QVERIFY2(ours == style, what);
         QVERIFY2(again == style, what);
+        QVERIFY2(third == style, what);
+        QVERIFY2(fromPictures >= 60, what);   // the cells on the 26 rows shown but those the style draws
     };
     compare("unfocused");
     g.setBookmark(9);
