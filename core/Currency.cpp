@@ -1,4 +1,5 @@
 #include "Currency.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -192,9 +193,7 @@ QString Currency::toFixed(int decimals, bool groups) const
     if (neg) r = -r;
     int64_t whole = int64_t(r / Scale), frac = int64_t(r % Scale);
     QString w = QString::number(qulonglong(whole));
-    if (groups) {
-        for (int pos = w.size() - 3; pos > 0; pos -= 3) w.insert(pos, QLatin1Char(','));
-    }
+    if (groups) w = groupThousands(w);
     QString out = (neg && r != 0) ? QStringLiteral("-") + w : w;
     if (decimals > 0) {
         QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0')).left(kept);

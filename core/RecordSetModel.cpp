@@ -69,14 +69,6 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
 
 QString RecordSetModel::cellText(int row, int column) const { return mRs ? mRs->textAt(row, column) : QString(); }
 
-bool RecordSetModel::cellKey(int row, int column, quint64* key) const { return mRs && mRs->textKeyAt(row, column, key); }
-
-bool RecordSetModel::cellUtf8(int row, int column, char* scratch, const char** data, int* size) const
-{
-    static_assert(kCellUtf8Scratch >= RecordColumn::kUtf8Scratch, "the scratch a grid gives is large enough");
-    return mRs && mRs->textUtf8At(row, column, scratch, data, size);
-}
-
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || !mRs || section < 0 || section >= columnCount()) {

@@ -31,8 +31,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The DisplayRole text.
     QString cellText(int row, int column) const override;
-    bool cellKey(int row, int column, quint64* key) const override;
-    bool cellUtf8(int row, int column, char* scratch, const char** data, int* size) const override;
 
 private:
     RecordSetPtr mRs;

@@ -1,5 +1,4 @@
 #include "DataGrid.h"
-#include "CellTextSource.h"
 #include "DataGridDelegate.h"
 #include "DataGridModel.h"
 #include "DataGridView.h"
@@ -13,7 +12,10 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <unordered_set>
+
+namespace {
+constexpr int kArrowPixels = 16;   // the sort arrow beside a heading
+}  // namespace
 
 GridPrintSettings::GridPrintSettings()
     : PageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
@@ -104,7 +106,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     connect(mModel, &QAbstractItemModel::dataChanged, this,
             [measure](const QModelIndex& tl, const QModelIndex& br) { measure(tl.row(), br.row()); });
     connect(mModel, &QAbstractItemModel::modelReset, this, [this] {
-        mValueWidths.assign(mColumns.size(), 0);
+        mValueWidths.assign(size_t(columnCount()), 0);
         measureValues(0, rowCount() - 1);
         widenToValues();
         mPos = -1;
@@ -140,7 +142,13 @@ QAbstractItemModel* DataGrid::model() const { return mModel->sourceModel(); }
 QAbstractItemModel* DataGrid::displayModel() const { return mModel; }
 int DataGrid::rowCount() const { return mModel->rowCount(); }
 
-void DataGrid::clearColumns() { mModel->removeAllColumns(columnCount()); mFooter->update(); }
+void DataGrid::clearColumns()
+{
+    mModel->removeAllColumns();
+    mFooterTexts.clear();
+    mValueWidths.clear();
+    mFooter->update();
+}
 
 int DataGrid::addColumn(const Column& c)
 {
@@ -152,6 +160,8 @@ void DataGrid::addColumns(const std::vector<Column>& columns)
 {
     if (columns.empty()) return;
     const int first = columnCount();
+    mFooterTexts.resize(size_t(first) + columns.size());
+    mValueWidths.resize(size_t(first) + columns.size());
     mModel->appendColumns(columns);
     measureValues(0, rowCount() - 1, first);
     for (int col = first; col < columnCount(); ++col) applyColumnGeometry(col);
@@ -167,34 +177,28 @@ int DataGrid::addColumn(const QString& field, const QString& caption, int widthT
     return addColumn(c);
 }
 
-int DataGrid::columnCount() const { return int(mColumns.size()); }
+int DataGrid::columnCount() const { return mModel->columnCount(); }
 
-const DataGrid::Column& DataGrid::column(int col) const
-{
-    static const Column none;
-    return col >= 0 && col < columnCount() ? mColumns[size_t(col)] : none;
-}
+const DataGrid::Column& DataGrid::column(int col) const { return mModel->column(col); }
 
 void DataGrid::setColumn(int col, const Column& c)
 {
     if (col < 0 || col >= columnCount()) return;
-    mColumns[size_t(col)] = c;
-    mModel->remap();
-    mModel->allChanged();
+    mModel->setColumn(col, c);
     applyColumnGeometry(col);
 }
 
 void DataGrid::setColumnVisible(int col, bool visible)
 {
     if (col < 0 || col >= columnCount()) return;
-    mColumns[size_t(col)].visible = visible;
+    mModel->setColumnVisible(col, visible);
     applyColumnGeometry(col);
 }
 
 void DataGrid::setColumnWidth(int col, int widthTwips)
 {
     if (col < 0 || col >= columnCount()) return;
-    mColumns[size_t(col)].width = widthTwips;
+    mModel->setColumnWidth(col, widthTwips);
     applyColumnGeometry(col);
 }
 
@@ -208,7 +212,7 @@ int DataGrid::twipsToPixels(int twips) const { return qRound(double(twips) * log
 // footer text and the texts of the rows measured fit.
 int DataGrid::columnPixels(int col) const
 {
-    const Column& c = mColumns[size_t(col)];
+    const Column& c = column(col);
     QHeaderView* hh = mView->horizontalHeader();
     // Widths as QFontMetrics gives them, kept: a refresh widens every column again.
     if (!mHeadingWidths || mHeadingWidths->font() != hh->font()) mHeadingWidths = TextWidths::of(hh->font());
@@ -229,17 +233,24 @@ int DataGrid::columnPixels(int col) const
     int text = 0;
     for (int i = 0; perLine > 0 && i < caption.size(); i += perLine)
         text = qMax(text, mHeadingWidths->width(caption.mid(i, perLine)));
-    int w = qMax(given, text + 16 + 4 * margin + 4);   // 16: the arrow picture
-    if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, mBoldWidths->width(QStringLiteral("123456.75")) + 8);
+    // A heading section holds its text and the arrow picture, each with the heading's margin on both sides, and
+    // its edges.
+    const int headingRoom = 4 * margin + 4;
+    int w = qMax(given, text + kArrowPixels + headingRoom);
+    // A footer cell's text is inset by 3 pixels on each side and drawn inside its one-pixel frame.
+    const int footerRoom = 2 * 3 + 2;
+    // A day's takings: a typical large figure, as the footer's bold type writes it.
+    static const QString kTypicalFigure = QStringLiteral("123456.75");
+    if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, mBoldWidths->width(kTypicalFigure) + footerRoom);
     const QString& footer = mFooterTexts[size_t(col)];
-    if (!footer.isEmpty()) w = qMax(w, mBoldWidths->width(footer) + 8);
+    if (!footer.isEmpty()) w = qMax(w, mBoldWidths->width(footer) + footerRoom);
     if (size_t(col) < mValueWidths.size()) w = qMax(w, mValueWidths[size_t(col)]);
     return w;
 }
 
 void DataGrid::applyColumnGeometry(int col)
 {
-    const Column& c = mColumns[size_t(col)];
+    const Column& c = column(col);
     mView->setColumnWidth(col, columnPixels(col));
     mView->setColumnHidden(col, !c.visible);
     mFooter->update();
@@ -256,71 +267,43 @@ void DataGrid::widenToValues()
 
 void DataGrid::measureValues(int first, int last, int fromColumn)
 {
-    mValueWidths.resize(mColumns.size());
+    mValueWidths.resize(size_t(columnCount()));
     first = qMax(0, first);
     last = qMin(last, rowCount() - 1);
-    if (first > last || mColumns.empty()) return;
+    if (first > last || columnCount() == 0) return;
     // A long list is measured on a sample: its first and last rows (the newest and largest numbers stand
     // at one end or the other) and rows spread evenly between, never on every one of a million rows. The rows
     // between are taken in short runs: neighbouring rows lie together in memory, rows far apart each cost a
     // fetch from it.
-    constexpr int kEach = 200, kRun = 10;
+    constexpr int kRowsAtEachEnd = 200, kRowsBetween = 200, kRowsInARun = 10;
     std::vector<int> rows;
-    if (last - first + 1 <= 3 * kEach) {
+    if (last - first + 1 <= 2 * kRowsAtEachEnd + kRowsBetween) {
         for (int r = first; r <= last; ++r) rows.push_back(r);
     } else {
-        for (int r = first; r < first + kEach; ++r) rows.push_back(r);
-        constexpr int runs = kEach / kRun;
-        const double step = double(last - first + 1 - 2 * kEach - kRun) / (runs + 1);
+        for (int r = first; r < first + kRowsAtEachEnd; ++r) rows.push_back(r);
+        constexpr int runs = kRowsBetween / kRowsInARun;
+        const double step = double(last - first + 1 - 2 * kRowsAtEachEnd - kRowsInARun) / (runs + 1);
         for (int i = 1; i <= runs; ++i) {
-            const int start = first + kEach + int(i * step);
-            for (int r = start; r < start + kRun; ++r) rows.push_back(r);
+            const int start = first + kRowsAtEachEnd + int(i * step);
+            for (int r = start; r < start + kRowsInARun; ++r) rows.push_back(r);
         }
-        for (int r = last - kEach + 1; r <= last; ++r) rows.push_back(r);
+        for (int r = last - kRowsAtEachEnd + 1; r <= last; ++r) rows.push_back(r);
     }
-    // Room the view leaves around a cell's text, and the grid line.
-    const int pad = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 3;
+    // Room the view leaves around a cell's text (the focus frame's margin and a pixel on each side), the grid
+    // line and a pixel to spare.
+    const int focusMargin = mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView);
+    const int cellRoom = 2 * (focusMargin + 1) + 3;
     if (!mTextWidths || mTextWidths->font() != font()) mTextWidths = TextWidths::of(font());
     std::vector<QString> texts;
     texts.reserve(rows.size());
-    // Cells the source gives as UTF-8 are measured so, without a string made of each; a number is written into
-    // its row's own scratch.
-    std::vector<QByteArrayView> bytes;
-    bytes.reserve(rows.size());
-    constexpr int kScratch = CellTextSource::kCellUtf8Scratch;
-    std::vector<char> scratch(rows.size() * kScratch);
-    std::unordered_set<quint64> keys;
-    keys.reserve(rows.size());
-    constexpr int kGiveUp = 64;
     for (int col = qMax(0, fromColumn); col < columnCount(); ++col) {
-        if (!mColumns[size_t(col)].visible) continue;
+        if (!column(col).visible) continue;
         texts.clear();
-        bytes.clear();
-        // A value met before (an amount, a day, a shared text) is not made into a text again. A column whose
-        // values keep differing (numbers, names) stops being checked.
-        keys.clear();
-        int unseen = 0;   // new values in a row
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int r = rows[i];
-            quint64 key;
-            if (unseen < kGiveUp && mModel->textKey(r, col, &key)) {
-                if (!keys.insert(key).second) {
-                    unseen = 0;
-                    continue;
-                }
-                ++unseen;
-            }
-            const char* data = nullptr;
-            int size = 0;
-            if (mModel->textUtf8(r, col, scratch.data() + i * kScratch, &data, &size))
-                bytes.emplace_back(data, size);
-            else
-                texts.push_back(mModel->text(r, col));
-        }
-        const int widest = qMax(mTextWidths->widestUtf8(bytes), mTextWidths->widest(texts));
+        for (int r : rows) texts.push_back(mModel->text(r, col));
+        const int widest = mTextWidths->widest(texts);
         if (widest > 0) {
             int& w = mValueWidths[size_t(col)];
-            w = qMax(w, widest + pad);
+            w = qMax(w, widest + cellRoom);
         }
     }
 }
@@ -336,6 +319,7 @@ QString DataGrid::text(int bookmark, int col) const
 void DataGrid::setHeadingLines(int lines)
 {
     mHeadingLines = qMax(1, lines);
+    mModel->setHeadingsWrap(mHeadingLines > 1);
     QFontMetrics fm(mView->horizontalHeader()->font());
     mView->horizontalHeader()->setMinimumHeight(mHeadingLines * fm.height() + 8);
     for (int c = 0; c < columnCount(); ++c) applyColumnGeometry(c);
@@ -343,32 +327,29 @@ void DataGrid::setHeadingLines(int lines)
 
 void DataGrid::setHeadingPicture(int col, const QPixmap& picture)
 {
-    if (col < 0 || col >= columnCount()) return;
-    mPictures[size_t(col)] = picture;
-    emit mModel->headerDataChanged(Qt::Horizontal, col, col);
+    mModel->setHeaderData(col, Qt::Horizontal, picture, Qt::DecorationRole);
 }
 
 void DataGrid::clearHeadingPictures()
 {
-    for (auto& p : mPictures) p = QPixmap();
-    if (columnCount() > 0) emit mModel->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    for (int col = 0; col < columnCount(); ++col)
+        if (!headingPicture(col).isNull()) setHeadingPicture(col, QPixmap());
 }
 
 void DataGrid::ShowSortIcon(int col, bool ascending)
 {
-    for (int i = 0; i < columnCount(); ++i) mPictures[size_t(i)] = QPixmap();
+    clearHeadingPictures();
     setHeadingPicture(col, arrowPicture(ascending));
-    if (columnCount() > 0) emit mModel->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 QPixmap DataGrid::headingPicture(int col) const
 {
-    return col >= 0 && col < columnCount() ? mPictures[size_t(col)] : QPixmap();
+    return mModel->headerData(col, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>();
 }
 
 QPixmap DataGrid::arrowPicture(bool up)
 {
-    QPixmap pm(16, 16);   // 240 twips
+    QPixmap pm(kArrowPixels, kArrowPixels);   // 240 twips
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -387,17 +368,11 @@ QPixmap DataGrid::arrowPicture(bool up)
 
 void DataGrid::setRowStyleCallback(RowStyleFunc f)
 {
-    mRowStyle = std::move(f);
-    mModel->clearCache();
+    mModel->setRowStyle(std::move(f));
     mView->viewport()->update();
 }
 
-DataGrid::RowStyle DataGrid::rowStyle(int bookmark) const
-{
-    RowStyle st;
-    if (mRowStyle && bookmark >= 0 && bookmark < rowCount()) mRowStyle(bookmark, st);
-    return st;
-}
+DataGrid::RowStyle DataGrid::rowStyle(int bookmark) const { return mModel->rowStyle(bookmark); }
 
 void DataGrid::setFooterVisible(bool on)
 {

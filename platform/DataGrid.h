@@ -9,6 +9,7 @@
 // nothing. Widths are given in twips (1/1440 inch) as the list windows lay them out; they are a least width:
 // a column is widened to fit its heading, for figures a typical amount, its footer text, and the texts of the
 // rows read (all of them in a short list; in a long one its first and last rows and rows spread between).
+#include "DataGridModel.h"
 #include <QColor>
 #include <QFont>
 #include <QPageLayout>
@@ -27,7 +28,6 @@ class QLabel;
 class QScrollBar;
 class QTableView;
 class DataGrid;
-class DataGridModel;
 class DataGridView;
 class DataGridFooter;
 class TextWidths;
@@ -54,7 +54,6 @@ public:
     explicit GridPrintInfo(DataGrid* grid) : mGrid(grid) {}
     GridPrintInfo(const GridPrintInfo&) = delete;
     GridPrintInfo& operator=(const GridPrintInfo&) = delete;
-    void setSettings(const GridPrintSettings& s) { static_cast<GridPrintSettings&>(*this) = s; }
 
     // Each returns false and leaves the reason in LastError() when it cannot be done (no printer
     // installed and no output file, a printer that cannot be opened). A cancelled dialog is not a failure.
@@ -72,26 +71,10 @@ private:
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
-    struct Column {
-        QString field;
-        QString caption;
-        int width = 1440;                                   // twips
-        Qt::Alignment alignment = Qt::AlignLeft;
-        bool visible = true;
-        QString numberFormat;   // "0", "0.00", "#,##0.00" for numbers; a QDate/QDateTime pattern for dates
-        // When set, the text shown and printed for a cell, given the cell's value (numberFormat then unused).
-        std::function<QString(const QVariant& value)> displayText;
-        // When set, the colour of a cell's text given the cell's value; an invalid colour: the row's own.
-        std::function<QColor(const QVariant& value)> textColor;
-    };
-
-    struct RowStyle {
-        QColor foreground;   // invalid: the grid's own
-        QColor background;
-        bool strikeOut = false;   // the row's text struck through, on screen and on paper
-    };
+    using Column = GridColumn;
+    using RowStyle = GridRowStyle;
     // Asked for each row as it is drawn or printed, with the row's bookmark.
-    using RowStyleFunc = std::function<void(int bookmark, RowStyle& style)>;
+    using RowStyleFunc = GridRowStyleFunc;
 
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
@@ -179,7 +162,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class DataGridModel;
     void applyColumnGeometry(int col);
     int columnPixels(int col) const;
     void measureValues(int first, int last, int fromColumn = 0);   // rows of the display model; the columns from one on
@@ -193,15 +175,12 @@ private:
     DataGridModel* mModel = nullptr;
     DataGridFooter* mFooter = nullptr;
     QScrollBar* mHScroll = nullptr;
-    std::vector<Column> mColumns;
     std::vector<QString> mFooterTexts;    // per column
-    std::vector<QPixmap> mPictures;       // per column heading
     std::vector<int> mValueWidths;        // per column: pixels the texts of the rows measured need
     std::shared_ptr<TextWidths> mTextWidths;   // of the grid's font
     mutable std::shared_ptr<TextWidths> mHeadingWidths;   // of the heading's font
     mutable std::shared_ptr<TextWidths> mBoldWidths;      // of the footer's bold type
     mutable QFont mBoldFor;                               // the grid's font the bold type is of
-    RowStyleFunc mRowStyle;
     int mPos = -1;              // -1 BOF, rowCount() EOF
     bool mSettingPos = false;
     int mRowHeightTwips = 260;

@@ -1,6 +1,7 @@
 // The model a grid's view shows (DataGridModel.h), and how a value is written as a cell's text.
 #include "DataGridModel.h"
 #include "CellTextSource.h"
+#include "NumberText.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
@@ -19,42 +20,6 @@ bool isNumber(const QVariant& v)
     default:
         return false;
     }
-}
-
-QString groupThousands(const QString& digits)
-{
-    int start = digits.startsWith(QLatin1Char('-')) ? 1 : 0;
-    QString out = digits;
-    for (int i = out.size() - 3; i > start; i -= 3)
-        out.insert(i, QLatin1Char(','));
-    return out;
-}
-
-// "0", "0.00", "#,##0.00", "0.##": decimals after the point ('0' always shown, '#' when not zero),
-// a comma anywhere before it groups thousands.
-QString formatNumber(double d, const QString& fmt)
-{
-    int point = fmt.indexOf(QLatin1Char('.'));
-    int minDec = 0, maxDec = 0;
-    if (point >= 0) {
-        for (int i = point + 1; i < fmt.size(); ++i) {
-            if (fmt[i] == QLatin1Char('0')) { ++minDec; ++maxDec; }
-            else if (fmt[i] == QLatin1Char('#')) ++maxDec;
-        }
-    }
-    QString s = QString::number(d, 'f', maxDec);
-    if (maxDec > minDec) {
-        int keep = s.size() - (maxDec - minDec);
-        while (s.size() > keep && s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    bool group = fmt.left(point < 0 ? fmt.size() : point).contains(QLatin1Char(','));
-    if (group) {
-        int dot = s.indexOf(QLatin1Char('.'));
-        s = groupThousands(s.left(dot < 0 ? s.size() : dot)) + (dot < 0 ? QString() : s.mid(dot));
-    }
-    return s;
 }
 
 QString formatValue(const QVariant& v, const QString& fmt)
@@ -87,7 +52,7 @@ QString formatValue(const QVariant& v, const QString& fmt)
 
 }  // namespace
 
-DataGridModel::DataGridModel(DataGrid* grid) : QIdentityProxyModel(grid), mGrid(grid)
+DataGridModel::DataGridModel(QObject* parent) : QIdentityProxyModel(parent)
 {
     // The row whose style is kept may be another row now.
     auto forget = [this] { clearCache(); };
@@ -145,7 +110,7 @@ void DataGridModel::resetInternalData()
 void DataGridModel::remap()
 {
     clearCache();
-    mMap.assign(mGrid->mColumns.size(), -1);
+    mMap.assign(mColumns.size(), -1);
     const QAbstractItemModel* src = sourceModel();
     if (!src) return;
     QHash<QString, int> byName;
@@ -155,7 +120,7 @@ void DataGridModel::remap()
         byName.insert(f.toString().toLower(), c);
     }
     for (size_t i = 0; i < mMap.size(); ++i) {
-        const QString& field = mGrid->mColumns[i].field;
+        const QString& field = mColumns[i].field;
         if (!field.isEmpty()) mMap[i] = byName.value(field.toLower(), -1);
     }
 }
@@ -167,29 +132,69 @@ void DataGridModel::allChanged()
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-void DataGridModel::appendColumns(const std::vector<DataGrid::Column>& columns)
+const GridColumn& DataGridModel::column(int col) const
 {
+    static const GridColumn none;
+    return col >= 0 && col < columnCount() ? mColumns[size_t(col)] : none;
+}
+
+void DataGridModel::appendColumns(const std::vector<GridColumn>& columns)
+{
+    if (columns.empty()) return;
     const int first = columnCount();
     beginInsertColumns({}, first, first + int(columns.size()) - 1);
-    for (const DataGrid::Column& c : columns) {
-        mGrid->mColumns.push_back(c);
-        mGrid->mFooterTexts.emplace_back();
-        mGrid->mPictures.emplace_back();
-        mGrid->mValueWidths.emplace_back();
-    }
+    mColumns.insert(mColumns.end(), columns.begin(), columns.end());
+    mPictures.resize(mColumns.size());
     remap();
     endInsertColumns();
 }
 
-void DataGridModel::removeAllColumns(int count)
+void DataGridModel::removeAllColumns()
 {
+    const int count = columnCount();
     if (count > 0) beginRemoveColumns({}, 0, count - 1);
-    mGrid->mColumns.clear();
-    mGrid->mFooterTexts.clear();
-    mGrid->mPictures.clear();
-    mGrid->mValueWidths.clear();
+    mColumns.clear();
+    mPictures.clear();
     remap();
     if (count > 0) endRemoveColumns();
+}
+
+void DataGridModel::setColumn(int col, const GridColumn& c)
+{
+    if (col < 0 || col >= columnCount()) return;
+    mColumns[size_t(col)] = c;
+    remap();
+    allChanged();
+}
+
+void DataGridModel::setColumnWidth(int col, int widthTwips)
+{
+    if (col >= 0 && col < columnCount()) mColumns[size_t(col)].width = widthTwips;
+}
+
+void DataGridModel::setColumnVisible(int col, bool visible)
+{
+    if (col >= 0 && col < columnCount()) mColumns[size_t(col)].visible = visible;
+}
+
+void DataGridModel::setHeadingsWrap(bool wrap)
+{
+    if (wrap == mHeadingsWrap) return;
+    mHeadingsWrap = wrap;
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DataGridModel::setRowStyle(GridRowStyleFunc f)
+{
+    mRowStyle = std::move(f);
+    clearCache();
+}
+
+GridRowStyle DataGridModel::rowStyle(int row) const
+{
+    GridRowStyle st;
+    if (mRowStyle && row >= 0 && row < rowCount()) mRowStyle(row, st);
+    return st;
 }
 
 QModelIndex DataGridModel::index(int row, int column, const QModelIndex& parent) const
@@ -209,7 +214,7 @@ int DataGridModel::rowCount(const QModelIndex& parent) const
 
 int DataGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(mGrid->mColumns.size());
+    return parent.isValid() ? 0 : int(mColumns.size());
 }
 
 bool DataGridModel::hasChildren(const QModelIndex& parent) const
@@ -240,25 +245,14 @@ QVariant DataGridModel::sourceValue(int row, int col, int role) const
     return src->data(src->index(row, sc), role);
 }
 
-bool DataGridModel::showsSourceText(const DataGrid::Column& c) const
+bool DataGridModel::showsSourceText(const GridColumn& c) const
 {
     return !c.displayText && c.numberFormat.isEmpty() && mTextSource && sourceModel();
 }
 
-bool DataGridModel::textKey(int row, int col, quint64* key) const
-{
-    return showsSourceText(mGrid->mColumns[size_t(col)]) && mTextSource->cellKey(row, sourceColumn(col), key);
-}
-
-bool DataGridModel::textUtf8(int row, int col, char* scratch, const char** data, int* size) const
-{
-    return showsSourceText(mGrid->mColumns[size_t(col)]) &&
-           mTextSource->cellUtf8(row, sourceColumn(col), scratch, data, size);
-}
-
 QString DataGridModel::text(int row, int col) const
 {
-    const DataGrid::Column& c = mGrid->mColumns[size_t(col)];
+    const GridColumn& c = mColumns[size_t(col)];
     if (showsSourceText(c)) return mTextSource->cellText(row, sourceColumn(col));
     if (c.displayText) return c.displayText(sourceValue(row, col, Qt::EditRole));
     return formatValue(sourceValue(row, col), c.numberFormat);
@@ -274,22 +268,22 @@ QVariant DataGridModel::data(const QModelIndex& idx, int role) const
     case Qt::EditRole:
         return sourceValue(row, col, Qt::EditRole);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(mGrid->mColumns[size_t(col)].alignment | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(mColumns[size_t(col)].alignment | Qt::AlignVCenter));
     case Qt::ForegroundRole:
-        if (const auto& cellColor = mGrid->mColumns[size_t(col)].textColor) {
+        if (const auto& cellColor = mColumns[size_t(col)].textColor) {
             const QColor c = cellColor(sourceValue(row, col, Qt::EditRole));
             if (c.isValid()) return c;
         }
         [[fallthrough]];
     case Qt::BackgroundRole: {
-        const DataGrid::RowStyle& st = style(row);
+        const GridRowStyle& st = style(row);
         const QColor& c = role == Qt::ForegroundRole ? st.foreground : st.background;
         if (c.isValid()) return c;
         return sourceValue(row, col, role);
     }
     case Qt::FontRole: {
-        if (style(row).strikeOut) {
-            QFont f = mGrid->font();
+        if (style(row).strikeOut) {   // the view's font, struck through
+            QFont f;
             f.setStrikeOut(true);
             return f;
         }
@@ -305,10 +299,10 @@ QMap<int, QVariant> DataGridModel::itemData(const QModelIndex& idx) const
     return QAbstractItemModel::itemData(idx);   // the cell as shown, not the source's
 }
 
-const DataGrid::RowStyle& DataGridModel::style(int row) const
+const GridRowStyle& DataGridModel::style(int row) const
 {
     if (row != mCacheRow) {
-        mCacheStyle = mGrid->rowStyle(row);
+        mCacheStyle = rowStyle(row);
         mCacheRow = row;
     }
     return mCacheStyle;
@@ -317,23 +311,30 @@ const DataGrid::RowStyle& DataGridModel::style(int row) const
 QVariant DataGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    const DataGrid::Column& c = mGrid->mColumns[size_t(section)];
+    const GridColumn& c = mColumns[size_t(section)];
     switch (role) {
     case Qt::DisplayRole:
         return c.caption;
     case Qt::DecorationRole: {
-        const QPixmap& p = mGrid->mPictures[size_t(section)];
+        const QPixmap& p = mPictures[size_t(section)];
         return p.isNull() ? QVariant() : QVariant(p);
     }
     case Qt::TextAlignmentRole:
-        // A heading wraps only where the grid has room for more than one line; else it is cut short.
-        return QVariant::fromValue(mGrid->mHeadingLines > 1 ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap)
-                                                            : Qt::Alignment(Qt::AlignCenter));
+        return QVariant::fromValue(mHeadingsWrap ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap)
+                                                 : Qt::Alignment(Qt::AlignCenter));
     case CellTextSource::FieldNameRole:
         return c.field;
     default:
         return {};
     }
+}
+
+bool DataGridModel::setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role)
+{
+    if (o != Qt::Horizontal || role != Qt::DecorationRole || section < 0 || section >= columnCount()) return false;
+    mPictures[size_t(section)] = value.value<QPixmap>();
+    emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 Qt::ItemFlags DataGridModel::flags(const QModelIndex& idx) const

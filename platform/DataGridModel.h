@@ -1,36 +1,67 @@
 #pragma once
-// The model a grid's view shows: the grid's columns over the bound model, formatted and styled. Rows are the
-// bound model's own; the proxy carries its row changes, resets and layout changes. A column shows the source
-// column whose field name matches it, so a change of the source's columns or headings maps them again.
-#include "DataGrid.h"
+// The model a grid's view shows: its own columns over the bound model, formatted and styled, as a
+// column-rearranging proxy keeps the columns it shows. Rows are the bound model's own; the proxy carries its row
+// changes, resets and layout changes. A column shows the source column whose field name matches it, so a change
+// of the source's columns or headings maps them again.
+#include <QColor>
 #include <QIdentityProxyModel>
+#include <QPixmap>
+#include <QString>
+#include <QVariant>
+#include <functional>
 #include <vector>
 
 class CellTextSource;
 
+// A column of a grid.
+struct GridColumn {
+    QString field;
+    QString caption;
+    int width = 1440;                                   // twips
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool visible = true;
+    QString numberFormat;   // "0", "0.00", "#,##0.00" for numbers; a QDate/QDateTime pattern for dates
+    // When set, the text shown and printed for a cell, given the cell's value (numberFormat then unused).
+    std::function<QString(const QVariant& value)> displayText;
+    // When set, the colour of a cell's text given the cell's value; an invalid colour: the row's own.
+    std::function<QColor(const QVariant& value)> textColor;
+};
+
+// How a row is drawn and printed.
+struct GridRowStyle {
+    QColor foreground;   // invalid: the grid's own
+    QColor background;
+    bool strikeOut = false;   // the row's text struck through, on screen and on paper
+};
+// Asked for each row as it is drawn or printed, with the row's number.
+using GridRowStyleFunc = std::function<void(int row, GridRowStyle& style)>;
+
 class DataGridModel : public QIdentityProxyModel {
 public:
-    explicit DataGridModel(DataGrid* grid);
+    explicit DataGridModel(QObject* parent = nullptr);
 
     void setSourceModel(QAbstractItemModel* src) override;
 
-    // Source column of each grid column (-1: none), worked out again from the source's headings.
-    void remap();
+    // The columns shown. Appended in one step; all taken out; one replaced (mapped and drawn again); a column's
+    // width and visibility kept (the view places the column).
+    const GridColumn& column(int col) const;
+    void appendColumns(const std::vector<GridColumn>& columns);
+    void removeAllColumns();
+    void setColumn(int col, const GridColumn& c);
+    void setColumnWidth(int col, int widthTwips);
+    void setColumnVisible(int col, bool visible);
+    // Source column of each column (-1: none).
     int sourceColumn(int col) const { return col >= 0 && col < int(mMap.size()) ? mMap[size_t(col)] : -1; }
-    void allChanged();
 
-    // The columns after the present ones, inserted in the view in one step; all of them taken out.
-    void appendColumns(const std::vector<DataGrid::Column>& columns);
-    void removeAllColumns(int count);
+    // Headings wrap over several lines, or are cut short on one.
+    void setHeadingsWrap(bool wrap);
 
+    // Row styles, asked once for all the cells of a row drawn; the row kept is forgotten on every paint.
+    void setRowStyle(GridRowStyleFunc f);
+    GridRowStyle rowStyle(int row) const;
     void clearCache() const { mCacheRow = -1; }
 
     QVariant sourceValue(int row, int col, int role = Qt::DisplayRole) const;
-    // A key for the text a cell shows (CellTextSource::cellKey), when its column shows the source's text.
-    bool textKey(int row, int col, quint64* key) const;
-    // The text a cell shows as UTF-8 bytes, when its column shows the source's text and the source has them
-    // (CellTextSource::cellUtf8).
-    bool textUtf8(int row, int col, char* scratch, const char** data, int* size) const;
     // The text a cell shows.
     QString text(int row, int col) const;
 
@@ -45,19 +76,26 @@ public:
     QVariant data(const QModelIndex& idx, int role) const override;
     QMap<int, QVariant> itemData(const QModelIndex& idx) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // A heading's picture (Qt::DecorationRole, a QPixmap; an invalid value or a null pixmap removes it).
+    bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& idx) const override;
 
 protected:
     void resetInternalData() override;
 
 private:
+    void remap();
+    void allChanged();
     // Whether a column shows the source's text as it comes (no text function or number format of its own).
-    bool showsSourceText(const DataGrid::Column& c) const;
-    const DataGrid::RowStyle& style(int row) const;
+    bool showsSourceText(const GridColumn& c) const;
+    const GridRowStyle& style(int row) const;
 
-    DataGrid* mGrid;
+    std::vector<GridColumn> mColumns;
+    std::vector<QPixmap> mPictures;   // per column heading
+    std::vector<int> mMap;            // per column: the source column
+    bool mHeadingsWrap = false;
     const CellTextSource* mTextSource = nullptr;   // the source itself, when it gives its texts directly
-    std::vector<int> mMap;
+    GridRowStyleFunc mRowStyle;
     mutable int mCacheRow = -1;   // the row whose style is kept (asked once for all its cells)
-    mutable DataGrid::RowStyle mCacheStyle;
+    mutable GridRowStyle mCacheStyle;
 };

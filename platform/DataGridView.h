@@ -6,11 +6,8 @@
 class DataGrid;
 class DataGridModel;
 
-// The table: row styles are asked afresh on every paint; the space below the last row is ruled like empty rows.
-// The grid lines are filled as one-pixel rectangles, the very pixels the table view's own lines cover: its lines
-// are stroked pixel by pixel (about a quarter of painting a full window). The view keeps its grid (and so its
-// cells' geometry) with a pen that draws nothing; a grid style set again (as a test does) draws the view's own
-// lines instead of ours.
+// The table, with its own grid lines: row styles are asked afresh on every paint; the space below the last row
+// is ruled like empty rows, with the table's grid pen.
 class DataGridView : public QTableView {
 public:
     explicit DataGridView(QWidget* parent);
@@ -19,10 +16,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-
-private:
-    template <typename Rule>
-    void drawGrid(const QRegion& region, Rule rule) const;
 };
 
 // The footer row, drawn cell by cell under the columns as the heading places them.

@@ -31,22 +31,14 @@ std::shared_ptr<TextWidths> TextWidths::of(const QFont& font)
 
 TextWidths::TextWidths(const QFont& font) : mFont(font), mMetrics(font), mWidths(kKept) {}
 
-// The width of a text given as UTF-8 (and as a string, when the caller has it).
-int TextWidths::widthUtf8(QByteArrayView text, const QString* given)
-{
-    if (text.isEmpty()) return 0;
-    // Looked up on the bytes where they lie; copied only when kept.
-    if (const int* w = mWidths.object(QByteArray::fromRawData(text.data(), text.size()))) return *w;
-    const int w = mMetrics.horizontalAdvance(given ? *given : QString::fromUtf8(text));
-    ++mLaidOut;
-    if (text.size() <= kLongest) mWidths.insert(text.toByteArray(), new int(w));
-    return w;
-}
-
 int TextWidths::width(const QString& text)
 {
     if (text.isEmpty()) return 0;
-    return widthUtf8(text.toUtf8(), &text);
+    if (const int* w = mWidths.object(text)) return *w;
+    const int w = mMetrics.horizontalAdvance(text);
+    ++mLaidOut;
+    if (text.size() <= kLongest) mWidths.insert(text, new int(w));
+    return w;
 }
 
 int TextWidths::widest(const std::vector<QString>& texts)
@@ -59,19 +51,6 @@ int TextWidths::widest(const std::vector<QString>& texts)
         if (above && t == *above) continue;
         best = std::max(best, width(t));
         above = &t;
-    }
-    return best;
-}
-
-int TextWidths::widestUtf8(const std::vector<QByteArrayView>& texts)
-{
-    mLaidOut = 0;
-    int best = 0;
-    QByteArrayView above;
-    for (const QByteArrayView& t : texts) {
-        if (!above.isNull() && t == above) continue;   // as in widest()
-        best = std::max(best, widthUtf8(t, nullptr));
-        above = t;
     }
     return best;
 }

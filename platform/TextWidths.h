@@ -4,8 +4,6 @@
 // texts it has not shown before, also after many other lists (the texts used last are kept). Every grid with the
 // same font (on a screen of the same resolution) shares the widths. Measured: 6,000 different texts of sampled
 // rows take about 40 ms to lay out and 0.5 ms to find again, against about 50 ms for opening the customer list.
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QCache>
 #include <QFont>
 #include <QFontMetrics>
@@ -23,17 +21,12 @@ public:
     int width(const QString& text);
     // The largest width of the texts; 0 for none (or only empty ones).
     int widest(const std::vector<QString>& texts);
-    // The same for texts given as UTF-8 bytes (a grid's cells as their source keeps them), without making a
-    // string of each.
-    int widestUtf8(const std::vector<QByteArrayView>& texts);
-    // Texts the last widest() or widestUtf8() had to lay out (not measured before).
+    // Texts the last widest() had to lay out (not measured before).
     int laidOut() const { return mLaidOut; }
 
 private:
-    int widthUtf8(QByteArrayView text, const QString* given);
-
     QFont mFont;
     QFontMetrics mMetrics;
-    QCache<QByteArray, int> mWidths;   // by the text's UTF-8 bytes
+    QCache<QString, int> mWidths;
     int mLaidOut = 0;
 };

@@ -2,7 +2,6 @@
 // its columns, bookmarks and row moves, double-clicks, printing to PDF with page texts, and the refusals
 // when no printer is installed.
 #include "DataGrid.h"
-#include "DataGridDelegate.h"
 #include "GridPrinter.h"
 #include "MsgBox.h"
 #include <QApplication>
@@ -141,8 +140,6 @@ private slots:
     void widestTextAsEveryTextMeasured();
     void columnWidthIsItsWidestText();
     void cellsDrawnAsTheStyleDrawsThem();
-    void gridLinesAsTheTableDrawsThem();
-    void rowsDrawnAsTheApplicationStyleDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -818,13 +815,6 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
         return w;
     };
     TextWidths widths(font);
-    // The same texts given as UTF-8 bytes measure the same.
-    auto widestUtf8 = [&widths](const std::vector<QString>& texts) {
-        std::vector<QByteArray> kept;
-        for (const QString& t : texts) kept.push_back(t.toUtf8());
-        std::vector<QByteArrayView> views(kept.begin(), kept.end());
-        return widths.widestUtf8(views);
-    };
     quint32 seed = 12345;
     auto next = [&seed](quint32 n) {
         seed = seed * 1103515245u + 12345u;
@@ -846,7 +836,6 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
             texts.swap(runs);
         }
         QCOMPARE(widths.widest(texts), brute(texts));
-        QCOMPARE(widestUtf8(texts), brute(texts));
     }
     // Shorter and wider: a few Chinese characters against many narrow ones, either way round.
     for (const auto& texts : {std::vector<QString>{"iiiiiiiiiiiiiiii", "北京朝阳", "1,234.50"},
@@ -855,8 +844,7 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
                               std::vector<QString>{QString(), "", "1"}, std::vector<QString>{},
                               std::vector<QString>{QString(5000, QChar(0x6C34)), "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"}}) {
         QCOMPARE(widths.widest(texts), brute(texts));
-        QCOMPARE(widestUtf8(texts), brute(texts));
-        QCOMPARE(widestUtf8(texts), brute(texts));   // measured before: kept, or (too long to keep) measured again
+        QCOMPARE(widths.widest(texts), brute(texts));   // measured before: kept, or (too long to keep) measured again
     }
     // Measured again: nothing laid out, the same widest; another font has widths of its own.
     std::vector<QString> phones;
@@ -876,16 +864,6 @@ void tst_PlatformGrid::widestTextAsEveryTextMeasured()
     QCOMPARE(widths.laidOut(), 0);
     QCOMPARE(widths.widest(others(200000, 45000)), brute(others(200000, 45000)));
     QCOMPARE(widths.widest(phones), brute(phones));
-    QCOMPARE(widths.laidOut(), int(phones.size()));
-    // Likewise in UTF-8: kept across other lists while they fit the two stores, let go after far more.
-    QCOMPARE(widestUtf8(phones), brute(phones));
-    QCOMPARE(widestUtf8(phones), brute(phones));
-    QCOMPARE(widths.laidOut(), 0);
-    QCOMPARE(widestUtf8(others(100000, 25000)), brute(others(100000, 25000)));
-    QCOMPARE(widestUtf8(phones), brute(phones));
-    QCOMPARE(widths.laidOut(), 0);
-    QCOMPARE(widestUtf8(others(300000, 45000)), brute(others(300000, 45000)));
-    QCOMPARE(widestUtf8(phones), brute(phones));
     QCOMPARE(widths.laidOut(), int(phones.size()));
     QFont larger = font;
     larger.setPointSizeF(font.pointSizeF() * 2);
@@ -923,9 +901,8 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
 
 // The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
 // centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
-// the current row highlighted, a text too long for its column, focus on the grid; drawn again from the kept
-// layouts, and a third time from the kept pictures of the cells (after the current row moves, onto the
-// struck-through row too, and after rows change colour).
+// the current row highlighted, a text too long for its column, focus on the grid; and drawn again from the kept
+// layouts (after the current row moves, onto the struck-through row too, and after rows change colour).
 void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 {
     QStandardItemModel model(40, 4);
@@ -961,11 +938,8 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
 
     auto compare = [&](const char* what) {
         QWidget* viewport = g.view()->viewport();
-        const qint64 before = DataGridDelegate::cellsDrawnFromPictures();
         const QImage ours = viewport->grab().toImage();
-        const QImage again = viewport->grab().toImage();   // from the kept layouts; pictures of the cells made
-        const QImage third = viewport->grab().toImage();   // from the pictures
-        const qint64 fromPictures = DataGridDelegate::cellsDrawnFromPictures() - before;
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
         QAbstractItemDelegate* own = g.view()->itemDelegate();
         QStyledItemDelegate plain;
         g.view()->setItemDelegate(&plain);
@@ -973,8 +947,6 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
         g.view()->setItemDelegate(own);
         QVERIFY2(ours == style, what);
         QVERIFY2(again == style, what);
-        QVERIFY2(third == style, what);
-        QVERIFY2(fromPictures >= 60, what);   // the cells on the 26 rows shown but those the style draws
     };
     compare("unfocused");
     g.setBookmark(9);
@@ -994,77 +966,6 @@ void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
     compare("the highlight in other colours");
     g.setEnabled(false);
     compare("disabled");
-}
-
-// The grid's lines are its own, filled where the table view strokes its own: the same pixels whole or in part,
-// scrolled either way, with a hidden column, over rows that end above the bottom and with a row current.
-void tst_PlatformGrid::gridLinesAsTheTableDrawsThem()
-{
-    auto m = makeModel(60);
-    DataGrid g;
-    addLedgerColumns(g);
-    g.setColumnVisible(1, false);
-    QVERIFY(showBound(g, QSize(300, 400), m.get(), 3));   // narrower than the columns: the table scrolls across
-    QTableView* v = g.view();
-    QWidget* viewport = v->viewport();
-    auto compare = [&](const QRegion& region, const char* what) {
-        QCoreApplication::processEvents();   // the layout settled (the scroll bar shown)
-        auto shot = [&] {
-            QImage img(viewport->size(), QImage::Format_RGB32);
-            img.fill(Qt::magenta);
-            viewport->render(&img, region.boundingRect().topLeft(), region);   // each pixel in its place
-            return img;
-        };
-        const QImage ours = shot();
-        v->setGridStyle(Qt::SolidLine);
-        const QImage table = shot();
-        v->setGridStyle(Qt::NoPen);
-        QVERIFY2(ours == table, what);
-        // Not equal for want of lines: the line under the first row shown differs from the row's inside.
-        const int row = v->rowAt(0);
-        const QPoint under(4, v->rowViewportPosition(row) + v->rowHeight(row) - 1);
-        if (region.contains(under)) QVERIFY2(ours.pixelColor(under) != ours.pixelColor(under - QPoint(0, 3)), what);
-    };
-    const QRect all = viewport->rect();
-    compare(all, "whole");
-    compare(QRegion(10, 15, 120, 47) + QRegion(200, 90, 60, 200), "two parts");
-    v->verticalScrollBar()->setValue(20);
-    v->horizontalScrollBar()->setValue(25);
-    QCoreApplication::processEvents();
-    QCOMPARE(v->horizontalScrollBar()->value(), 25);
-    compare(all, "scrolled");
-    compare(QRect(0, v->rowHeight(0) - 3, all.width(), 7), "a strip across a line");
-    auto few = makeModel(3);
-    g.setModel(few.get());
-    QCoreApplication::processEvents();
-    compare(all, "rows ending above the bottom");
-}
-
-// The grid's own style leaves out only what draws nothing: rows look as the application's style draws them,
-// plain, coloured by the row style, current, and in alternate colours.
-void tst_PlatformGrid::rowsDrawnAsTheApplicationStyleDrawsThem()
-{
-    auto m = makeModel(30);
-    DataGrid g;
-    addLedgerColumns(g);
-    g.setRowStyleCallback([](int bookmark, DataGrid::RowStyle& st) {
-        if (bookmark % 3 == 1) st.background = QColor(255, 255, 225);
-    });
-    QVERIFY(showBound(g, QSize(500, 400), m.get(), 4));
-    QTableView* v = g.view();
-    QStyle* own = v->style();
-    QVERIFY(own != QApplication::style());
-    auto compare = [&](const char* what) {
-        QCoreApplication::processEvents();
-        const QImage ours = v->viewport()->grab().toImage();
-        v->setStyle(nullptr);   // the application's
-        const QImage app = v->viewport()->grab().toImage();
-        v->setStyle(own);
-        QVERIFY2(ours == app, what);
-    };
-    compare("plain, coloured and current rows");
-    v->setAlternatingRowColors(true);
-    compare("alternate colours");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
