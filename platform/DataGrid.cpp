@@ -237,8 +237,8 @@ int DataGrid::columnPixels(int col) const
     // its edges.
     const int headingRoom = 4 * margin + 4;
     int w = qMax(given, text + kArrowPixels + headingRoom);
-    // A footer cell's text is inset by 3 pixels on each side and drawn inside its one-pixel frame.
-    const int footerRoom = 2 * 3 + 2;
+    // A footer cell's text is inset on each side (its one-pixel frame lies within), with a pixel to spare on each.
+    const int footerRoom = 2 * (DataGridFooter::kTextInset + 1);
     // A day's takings: a typical large figure, as the footer's bold type writes it.
     static const QString kTypicalFigure = QStringLiteral("123456.75");
     if (!(c.alignment & Qt::AlignLeft)) w = qMax(w, mBoldWidths->width(kTypicalFigure) + footerRoom);

@@ -70,7 +70,7 @@ void DataGridFooter::paintEvent(QPaintEvent*)
         p.setPen(QColor::fromRgba(gc));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(palette().color(QPalette::ToolTipText));
-        p.drawText(r.adjusted(3, 0, -3, 0), int(mGrid->column(col).alignment | Qt::AlignVCenter),
+        p.drawText(r.adjusted(kTextInset, 0, -kTextInset, 0), int(mGrid->column(col).alignment | Qt::AlignVCenter),
                    mGrid->footerText(col));
     }
 }

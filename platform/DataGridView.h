@@ -25,6 +25,8 @@ public:
 
     int offset() const;
     QRect cellRect(int col) const;   // in the footer's coordinates; empty when not shown
+    // A cell's text keeps this far from its one-pixel frame on either side.
+    static constexpr int kTextInset = 3;
 
 protected:
     void paintEvent(QPaintEvent*) override;
