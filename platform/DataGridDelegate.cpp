@@ -3,7 +3,9 @@
 // Cells the style lays out in other ways (a text that does not fit and is cut short, the focus frame, a
 // picture, several lines) go through the style as they are.
 // Measured on a window of 1400 x 900 pixels full of rows (8 columns of texts and figures), repainted on a
-// loaded machine: 30 ms a paint from the kept layouts, 60 ms through the style: two frames or more.
+// loaded machine: 30 ms a paint from the kept layouts, 60 ms through the style: two frames or more. Measured
+// again on the sales ledger's default list (the same window, 10 columns, 48 rows shown, the cells drawn into the
+// window's picture as the screen would): 3-7 ms a paint from the kept layouts, 7-15 ms through the style.
 #include "DataGridDelegate.h"
 #include <QCache>
 #include <QGuiApplication>
