@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include <QDate>
 #include <QtTest>
+#include <functional>
 
 Q_DECLARE_METATYPE(TestDb::Engine)
 
@@ -82,6 +83,15 @@ inline bool selectRow(ListWindow* w, qint64 id)
     for (int r = 0; r < w->dbgMain->rowCount(); ++r)
         if (w->dbgMain->text(r, 0) == QString::number(id)) return w->dbgMain->setBookmark(r);
     return false;
+}
+
+// Runs work with `other` (another workstation's connection) as gConnection, so that the helpers above write
+// through it.
+inline void onConnection(std::unique_ptr<Connection>& other, const std::function<void()>& work)
+{
+    std::swap(gConnection, other);
+    work();
+    std::swap(gConnection, other);
 }
 
 // Texts of the recorded boxes.

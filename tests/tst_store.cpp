@@ -150,6 +150,8 @@ private slots:
     void deleteData();
     void deleteAll_data();
     void deleteAll();
+    void deleteAllDeletesWhatItAsked_data();
+    void deleteAllDeletesWhatItAsked();
     void deleteAllFailsHalfway_data() { addEngines(); }
     void deleteAllFailsHalfway();
     void editorFromTheList();
@@ -870,6 +872,66 @@ void tst_store::deleteAll()
     QVERIFY(!gConnection->inTransaction());
 }
 
+void tst_store::deleteAllDeletesWhatItAsked_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<bool>("drawnBefore");   // the other workstation's document has a key drawn before the question
+    QTest::newRow("sqlite: new document saved during the question") << Engine::SQLite << false;
+    QTest::newRow("pg: new document saved during the question") << Engine::PostgreSQL << false;
+    QTest::newRow("pg: a key drawn before the question stored during it") << Engine::PostgreSQL << true;
+}
+
+// Another workstation saves a document while the question is on the screen. A new document stays open; one
+// whose key was drawn before the question but that is stored only now lies among those the question spoke of,
+// and brings the question again.
+void tst_store::deleteAllDeletesWhatItAsked()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, drawnBefore);
+    DORVEX_USE_DB(engine);
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
+    QVERIFY(other);
+    std::vector<qint64> asked{addDoc()};
+    qint64 late = 0;
+    if (drawnBefore) ledger::onConnection(other, [&] {
+        gConnection->BeginTrans();
+        late = addDoc();
+    });
+    asked.push_back(addDoc());
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    frmStoreAdmin w;
+    w.Form_Load();
+
+    qint64 saved = 0;
+    MsgBox::startRecording([&](const MsgBox::Shown&) {
+        if (MsgBox::recorded().size() == 1) ledger::onConnection(other, [&] {
+            if (drawnBefore) gConnection->CommitTrans();
+            else saved = addDoc();
+        });
+        return MsgBox::IdYes;
+    });
+    w.DeleteAll();
+
+    QStringList expected{QStringLiteral("你确认要删除所有未入帐的库存出入库单吗？")};
+    if (drawnBefore) {
+        QVERIFY(late > asked.front() && late < asked.back());
+        expected << expected.front();
+        asked.push_back(late);
+    } else {
+        QVERIFY(saved > 0);
+        QCOMPARE(header(saved, "FinishFlag"), QStringLiteral("0"));
+        QCOMPARE(lineCount(saved), 2);
+    }
+    QCOMPARE(boxTexts(), expected);
+    for (qint64 id : asked) {
+        QCOMPARE(header(id, "ID"), QStringLiteral("gone"));
+        QCOMPARE(lineCount(id), 0);
+    }
+    QCOMPARE(w.dbgMain->rowCount(), drawnBefore ? 0 : 1);
+    QCOMPARE(count(Sql("select count(*) from Store where FinishFlag not in ('0','1')")), 0);
+    QVERIFY(!gConnection->inTransaction() && !other->inTransaction());
+}
+
 void tst_store::deleteAllFailsHalfway()
 {
     QFETCH(Engine, engine);
@@ -997,8 +1059,11 @@ void tst_store::filter_data()
     const QDate today = QDate::currentDate();
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         const char* en = e == Engine::SQLite ? "sqlite" : "pg";
-        // "contains" ignores letter case on both engines; PostgreSQL says so with ILIKE.
-        const QString like = e == Engine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
+        // "contains" ignores letter case on both engines: PostgreSQL says so with ILIKE, SQLite folds both sides.
+        const auto contains = [e](const char* column) {
+            return e == Engine::SQLite ? QStringLiteral("FoldCase(%1) LIKE FoldCase(?)").arg(QLatin1String(column))
+                                       : QStringLiteral("%1 ILIKE ?").arg(QLatin1String(column));
+        };
         QTest::addRow("%s nothing, refine", en) << e << " WHERE Direction='1'" << QStringList{"ok"} << " WHERE Direction='1'"
                                                 << QVariantList{} << 2;
         QTest::addRow("%s nothing, new search", en) << e << " WHERE Direction='1'" << QStringList{"new", "ok"} << ""
@@ -1019,13 +1084,13 @@ void tst_store::filter_data()
         QTest::addRow("%s operator chosen", en) << e << "" << QStringList{"tick:UserID", "user:0", "ok"}
                                                 << " WHERE  UserID=?" << QVariantList{qint64(1)} << 4;
         QTest::addRow("%s empty number text", en) << e << "" << QStringList{"tick:PaperID", "ok"}
-                                                  << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%%"} << 3;
+                                                  << " WHERE  " + contains("PaperID") + " ESCAPE '\\'" << QVariantList{"%%"} << 3;
         QTest::addRow("%s number with a quote", en) << e << "" << QStringList{"tick:PaperID", "text:PaperID= o'k ", "ok"}
-                                                    << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
+                                                    << " WHERE  " + contains("PaperID") + " ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
         QTest::addRow("%s money and remarks", en)
             << e << " WHERE FinishFlag='0'"
             << QStringList{"tick:TotalMoney", "op:1=>=", "text:TotalMoney=20", "tick:Detail", "text:Detail=x", "ok"}
-            << " WHERE FinishFlag='0' AND  Detail " + like + " ? ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20}
+            << " WHERE FinishFlag='0' AND  " + contains("Detail") + " ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20}
             << 1;
         QTest::addRow("%s quantity", en) << e << "" << QStringList{"tick:TotalAmount", "op:2=>", "text:TotalAmount=4", "ok"}
                                          << " WHERE  TotalAmount>?" << QVariantList{4} << 1;
