@@ -385,14 +385,7 @@ void tst_Ledger::deleteAll()
     QVERIFY(!gConnection->inTransaction());
 }
 
-void tst_Ledger::deleteAllDeletesWhatItCounted_data()
-{
-    QTest::addColumn<Engine>("engine");
-    QTest::addColumn<bool>("drawnBefore");   // the other workstation's order has a key drawn before the count
-    QTest::newRow("sqlite: new order saved during the question") << Engine::SQLite << false;
-    QTest::newRow("pg: new order saved during the question") << Engine::PostgreSQL << false;
-    QTest::newRow("pg: a key drawn before the count stored during the question") << Engine::PostgreSQL << true;
-}
+void tst_Ledger::deleteAllDeletesWhatItCounted_data() { addDeleteAllRaceRows(); }
 
 // Another workstation saves an order while "共找到 n条" is on the screen. A new order stays open; an order whose
 // key was drawn before the count but that is stored only now lies among the counted ones, and brings the
@@ -403,50 +396,28 @@ void tst_Ledger::deleteAllDeletesWhatItCounted()
     QFETCH(bool, drawnBefore);
     DORVEX_USE_DB(engine);
     mCust = addCustomer(QStringLiteral("幸福路1号"), 101);
-    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
-    QVERIFY(other);
-    auto onOther = [&](const std::function<void()>& work) { onConnection(other, work); };
-    std::vector<qint64> counted{addOrder(mCust)};
-    qint64 late = 0;
-    if (drawnBefore) onOther([&] {
-        gConnection->BeginTrans();
-        late = addOrder(mCust);
-    });
-    counted.push_back(addOrder(mCust));
     frmSaleAdmin* w = open();
-
-    qint64 saved = 0;
-    bool worked = false;
-    MsgBox::startRecording([&](const MsgBox::Shown& s) {
-        if (!worked && s.title == QStringLiteral("再次确认")) {
-            worked = true;
-            onOther([&] {
-                if (drawnBefore) gConnection->CommitTrans();
-                else saved = addOrder(mCust);
-            });
-        }
-        return MsgBox::IdYes;
-    });
-    w->DeleteAll();
+    DeleteAllRace r = deleteAllRace(
+        engine, drawnBefore, [&] { return addOrder(mCust); },
+        [](const MsgBox::Shown& s) { return s.title == QStringLiteral("再次确认"); }, [w] { w->DeleteAll(); });
+    QVERIFY(r.ok);
 
     QStringList expected{QStringLiteral("你确认要删除所有未入帐单据吗？？"),
                          QStringLiteral("共找到 2条未入帐单据，你确认要删除吗？")};
     if (drawnBefore) {
-        QVERIFY(late > counted.front() && late < counted.back());
         expected << QStringLiteral("共找到 3条未入帐单据，你确认要删除吗？");
-        counted.push_back(late);
+        r.named.push_back(r.late);
     } else {
-        QVERIFY(saved > 0);
-        QCOMPARE(stored(saved, "FinishFlag"), QStringLiteral("0"));
-        QCOMPARE(lineCount(saved), 2);
+        QCOMPARE(stored(r.saved, "FinishFlag"), QStringLiteral("0"));
+        QCOMPARE(lineCount(r.saved), 2);
     }
     QCOMPARE(boxTexts(), expected);
-    for (qint64 id : counted) {
+    for (qint64 id : r.named) {
         QCOMPARE(stored(id, "TotalMoney"), QStringLiteral("gone"));
         QCOMPARE(lineCount(id), 0);
     }
     QCOMPARE(count(Sql("select count(*) from Sale where FinishFlag not in ('0','1')")), 0);
-    QVERIFY(!gConnection->inTransaction() && !other->inTransaction());
+    QVERIFY(!gConnection->inTransaction());
 }
 
 void tst_Ledger::deleteAllFailsHalfway_data()

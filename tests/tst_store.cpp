@@ -872,14 +872,7 @@ void tst_store::deleteAll()
     QVERIFY(!gConnection->inTransaction());
 }
 
-void tst_store::deleteAllDeletesWhatItAsked_data()
-{
-    QTest::addColumn<Engine>("engine");
-    QTest::addColumn<bool>("drawnBefore");   // the other workstation's document has a key drawn before the question
-    QTest::newRow("sqlite: new document saved during the question") << Engine::SQLite << false;
-    QTest::newRow("pg: new document saved during the question") << Engine::PostgreSQL << false;
-    QTest::newRow("pg: a key drawn before the question stored during it") << Engine::PostgreSQL << true;
-}
+void tst_store::deleteAllDeletesWhatItAsked_data() { ledger::addDeleteAllRaceRows(); }
 
 // Another workstation saves a document while the question is on the screen. A new document stays open; one
 // whose key was drawn before the question but that is stored only now lies among those the question spoke of,
@@ -889,47 +882,30 @@ void tst_store::deleteAllDeletesWhatItAsked()
     QFETCH(Engine, engine);
     QFETCH(bool, drawnBefore);
     DORVEX_USE_DB(engine);
-    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
-    QVERIFY(other);
-    std::vector<qint64> asked{addDoc()};
-    qint64 late = 0;
-    if (drawnBefore) ledger::onConnection(other, [&] {
-        gConnection->BeginTrans();
-        late = addDoc();
-    });
-    asked.push_back(addDoc());
     SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
     frmStoreAdmin w;
     w.Form_Load();
-
-    qint64 saved = 0;
-    MsgBox::startRecording([&](const MsgBox::Shown&) {
-        if (MsgBox::recorded().size() == 1) ledger::onConnection(other, [&] {
-            if (drawnBefore) gConnection->CommitTrans();
-            else saved = addDoc();
-        });
-        return MsgBox::IdYes;
-    });
-    w.DeleteAll();
+    ledger::DeleteAllRace r = ledger::deleteAllRace(
+        engine, drawnBefore, [] { return addDoc(); }, [](const MsgBox::Shown&) { return true; },
+        [&w] { w.DeleteAll(); });
+    QVERIFY(r.ok);
 
     QStringList expected{QStringLiteral("你确认要删除所有未入帐的库存出入库单吗？")};
     if (drawnBefore) {
-        QVERIFY(late > asked.front() && late < asked.back());
         expected << expected.front();
-        asked.push_back(late);
+        r.named.push_back(r.late);
     } else {
-        QVERIFY(saved > 0);
-        QCOMPARE(header(saved, "FinishFlag"), QStringLiteral("0"));
-        QCOMPARE(lineCount(saved), 2);
+        QCOMPARE(header(r.saved, "FinishFlag"), QStringLiteral("0"));
+        QCOMPARE(lineCount(r.saved), 2);
     }
     QCOMPARE(boxTexts(), expected);
-    for (qint64 id : asked) {
+    for (qint64 id : r.named) {
         QCOMPARE(header(id, "ID"), QStringLiteral("gone"));
         QCOMPARE(lineCount(id), 0);
     }
-    QCOMPARE(w.dbgMain->rowCount(), drawnBefore ? 0 : 1);
+    QCOMPARE(w.dbgMain->rowCount(), drawnBefore ? 0 : 1);   // the list shows what is left at once
     QCOMPARE(count(Sql("select count(*) from Store where FinishFlag not in ('0','1')")), 0);
-    QVERIFY(!gConnection->inTransaction() && !other->inTransaction());
+    QVERIFY(!gConnection->inTransaction());
 }
 
 void tst_store::deleteAllFailsHalfway()
