@@ -11,6 +11,7 @@
 #include "TestDb.h"
 #include "core/Globals.h"
 #include "core/PrintSetup.h"
+#include "core/SqlLike.h"
 #include "masterdata/frmCustomerAdmin.h"
 #include "mDatabase.h"
 #include "platform/GridPrinter.h"
@@ -81,7 +82,9 @@ void registerList()
         const char* name;
         Sql filter;
     } filters[] = {{"Customers/filter account =", Sql(" WHERE  Account=?", {qint64(40000)})},
-                   {"Customers/filter address contains", Sql(" WHERE  Address Like ? ", {QStringLiteral("%路19999%")})}};
+                   // As the filter dialog writes it: letter case folded on both sides, so FoldCase runs on every row.
+                   {"Customers/filter address contains", Sql(" WHERE ") + ContainsText(QStringLiteral("Address"),
+                                                                                         QStringLiteral("路19999"))}};
     for (const auto& f : filters) {
         const Sql filter = f.filter;
         add({f.name, [filter] {

@@ -172,15 +172,17 @@ void registerAll()
              gList->curSortSQL = Sql(" ORDER BY ID Asc");
          }, nullptr, 10, true, rows});
     // Deleting every open document: 10,000 hand-made documents of five lines, written anew before each run (the
-    // question answered Yes; three statements in one transaction and the refreshed list). It writes: no bare loop.
+    // open keys read, the question answered Yes; four statements in one transaction and the refreshed list). It
+    // writes: no bare loop.
     add({"StoreList/DeleteAll, 10,000 open", [] { gList->DeleteAll(); }, [] {
              writeHandMade();
              gList->curFilterSQL.clear();
              loaded();
          }, nullptr, 3, true, rows});
     add({"StoreList/DeleteAll's statements alone, 10,000 open", [] {
-             if (DeleteOpenDocuments({QStringLiteral("Store"), QStringLiteral("Store_Detail"), QStringLiteral("StoreID")})
-                 != DeleteOutcome::Deleted)
+             const DocumentTables stock{QStringLiteral("Store"), QStringLiteral("Store_Detail"), QStringLiteral("StoreID")};
+             std::vector<qint64> named;
+             if (!ReadOpenDocuments(stock, &named) || DeleteOpenDocuments(stock, named) != DeleteOutcome::Deleted)
                  std::fprintf(stderr, "not deleted\n");
          }, writeHandMade, nullptr, 3, true, nullptr});
     // The editor opening a document of 200 lines, shown and painted.

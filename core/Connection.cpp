@@ -106,10 +106,10 @@ QString Dialect::contains(const QString& column) const
         return QStringLiteral(" %1 ILIKE ? ESCAPE '\\'").arg(column);
     case Engine::SQLServer:    // case-blind under the default collation; upper-cased so under any other too
         return QStringLiteral(" UPPER(%1) LIKE UPPER(?) ESCAPE '\\'").arg(column);
-    case Engine::SQLite:       // LIKE ignores the case of ASCII letters
-        break;
+    case Engine::SQLite:       // LIKE ignores the case of ASCII letters only: FoldCase (the standard edition's
+        break;                 // connection provides it) lower-cases the others, as a server's lower() does
     }
-    return QStringLiteral(" %1 LIKE ? ESCAPE '\\'").arg(column);
+    return QStringLiteral(" FoldCase(%1) LIKE FoldCase(?) ESCAPE '\\'").arg(column);
 }
 
 QString Dialect::containsPattern(const QString& typed) const

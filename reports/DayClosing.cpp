@@ -5,9 +5,11 @@
 #include "core/mDatabase.h"
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
+#include "sales/OpenDocuments.h"
 #include <QDate>
 #include <QInputDialog>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,15 +19,13 @@ std::function<void(int)>& StepHook()
     return hook;
 }
 
-// The orders of a count: open, of the condition, up to the cut-off and not above the highest order number
+// The orders of a warning: open, of the condition, up to the cut-off and not above the highest order number
 // seen when the counting began.
-qint64 Count(const char* condition, const QDate& cutOff, qint64 lastSeen, bool* ok)
+Sql Orders(const char* select, const char* condition, const QDate& cutOff, qint64 lastSeen)
 {
-    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='0' AND ") +
-                                            QLatin1String(condition) + QStringLiteral(" AND CreateDate<=? AND ID<=?"),
-                                        {cutOff, lastSeen}));
-    *ok = rs != nullptr;
-    return rs ? rs->toInt(QStringLiteral("TotalRows")) : 0;
+    return Sql(QLatin1String(select) + QStringLiteral(" FROM Sale WHERE FinishFlag='0' AND ") + QLatin1String(condition) +
+                   QStringLiteral(" AND CreateDate<=? AND ID<=?"),
+               {cutOff, lastSeen});
 }
 
 // The highest order number now, or -1 after the query's own box.
@@ -40,10 +40,11 @@ void ShowFailure(const QString& reason)
     MsgBox::Show(QStringLiteral("结帐时出现系统错误，结帐失败:") + reason, MsgBox::Critical, QStringLiteral("错误"));
 }
 
-// What the operator was warned about: the orders up to lastSeen, and how many of them were to be dropped.
+// What the operator was warned about: the orders up to lastSeen, and which of them were to be dropped (their
+// numbers in rising order).
 struct Counted {
     qint64 lastSeen = 0;
-    qint64 undelivered = 0;
+    std::vector<qint64> undelivered;
 };
 
 // Runs the statements of the closing inside the open transaction; the number of orders booked, or -1
@@ -65,10 +66,10 @@ qint64 Book(const QDate& cutOff, const Counted& counted, QString* failure)
                         {cutOff, counted.lastSeen})))
         return -1;
     // An order among them that was delivered, or taken back, while a question was open: what would be dropped
-    // is no longer what the operator was told.
-    RecordSetPtr dropped = OpenRecordset(Sql("SELECT count(*) AS TotalRows FROM Sale WHERE FinishFlag='X'"));
-    if (!dropped) return -1;
-    if (dropped->toInt(QStringLiteral("TotalRows")) != counted.undelivered) return -2;
+    // is no longer what the operator was told, even where the number is the same.
+    std::vector<qint64> dropped;
+    if (!ReadKeys(Sql("SELECT ID FROM Sale WHERE FinishFlag='X'"), &dropped)) return -1;
+    if (dropped != counted.undelivered) return -2;
     step(0);
     // Drop the orders not fully delivered, lines first.
     if (!ExecuteSQL(Sql("DELETE FROM Sale_Detail WHERE SaleID IN (SELECT ID FROM Sale WHERE FinishFlag='X')")))
@@ -139,10 +140,15 @@ qint64 WarnAndBook(const QDate& cutOff)
         {"(TotalContainer-InContainer>0)", "系统发现有", "张欠瓶的单据，这些单据将不会被结转入库，继续吗？"},
     };
     for (const auto& w : warnings) {
-        bool ok = false;
-        const qint64 n = Count(w.condition, cutOff, counted.lastSeen, &ok);
-        if (!ok) return -1;
-        if (&w == &warnings[0]) counted.undelivered = n;
+        qint64 n = 0;
+        if (&w == &warnings[0]) {   // the orders to drop, by their numbers
+            if (!ReadKeys(Orders("SELECT ID", w.condition, cutOff, counted.lastSeen), &counted.undelivered)) return -1;
+            n = qint64(counted.undelivered.size());
+        } else {
+            RecordSetPtr rs = OpenRecordset(Orders("SELECT count(*) AS TotalRows", w.condition, cutOff, counted.lastSeen));
+            if (!rs) return -1;
+            n = rs->toInt(QStringLiteral("TotalRows"));
+        }
         if (n > 0 && MsgBox::Show(QString::fromUtf8(w.before) + QString::number(n) + QString::fromUtf8(w.after),
                                   MsgBox::YesNo, MsgBox::Critical, QStringLiteral("继续")) != MsgBox::IdYes)
             return -1;

@@ -117,23 +117,28 @@ void frmSaleAdmin::DeleteAll()
         DataRefresh();
         return;
     }
-    RecordSetPtr count = OpenRecordset(Sql("SELECT count(*) as TotalRow from Sale where FinishFlag='0'"));
-    if (!count) {
-        deleteFailed();
-        return;
-    }
-    const qint64 total = count->isEOF() ? 0 : count->toInt(QStringLiteral("TotalRow"));
-    if (!Ask(QStringLiteral("共找到 %1条未入帐单据，你确认要删除吗？").arg(total), QStringLiteral("再次确认"),
-             MsgBox::Critical)) {
-        DataRefresh();
-        return;
-    }
-
-    switch (DeleteOpenDocuments({QStringLiteral("Sale"), QStringLiteral("Sale_Detail"), QStringLiteral("SaleID")})) {
-    case DeleteOutcome::Deleted: break;
-    case DeleteOutcome::Unknown: break;
-    case DeleteOutcome::StatementFailed: return;
-    case DeleteOutcome::TransactionFailed: deleteFailed(); return;
+    // The orders counted are the orders deleted: one saved while the count is on the screen is left open, and
+    // should one turn up among them all the same, the count is shown again.
+    const DocumentTables sales{QStringLiteral("Sale"), QStringLiteral("Sale_Detail"), QStringLiteral("SaleID")};
+    for (;;) {
+        std::vector<qint64> named;
+        if (!ReadOpenDocuments(sales, &named)) {
+            deleteFailed();
+            return;
+        }
+        if (!Ask(QStringLiteral("共找到 %1条未入帐单据，你确认要删除吗？").arg(named.size()), QStringLiteral("再次确认"),
+                 MsgBox::Critical)) {
+            DataRefresh();
+            return;
+        }
+        switch (DeleteOpenDocuments(sales, named)) {
+        case DeleteOutcome::Changed: continue;
+        case DeleteOutcome::Deleted: break;
+        case DeleteOutcome::Unknown: break;
+        case DeleteOutcome::StatementFailed: return;
+        case DeleteOutcome::TransactionFailed: deleteFailed(); return;
+        }
+        break;
     }
     DataRefresh();
 }

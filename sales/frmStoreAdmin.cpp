@@ -213,9 +213,17 @@ void frmStoreAdmin::DeleteData()
 void frmStoreAdmin::DeleteAll()
 {
     if (!CheckRight(RightStore)) return;
-    if (!Ask(QStringLiteral("你确认要删除所有未入帐的库存出入库单吗？"), QStringLiteral("删除"))) return;
-    if (DeleteOpenDocuments({QStringLiteral("Store"), QStringLiteral("Store_Detail"), QStringLiteral("StoreID")})
-        == DeleteOutcome::TransactionFailed)
-        ShowDbError(true, QStringLiteral("事务未能完成"));
+    // The question speaks of the documents open when it is asked; one saved while it is on the screen is left
+    // open, and should one turn up among them all the same, the question is asked again.
+    const DocumentTables stock{QStringLiteral("Store"), QStringLiteral("Store_Detail"), QStringLiteral("StoreID")};
+    for (;;) {
+        std::vector<qint64> named;
+        if (!ReadOpenDocuments(stock, &named)) return;   // OpenRecordset has shown its box
+        if (!Ask(QStringLiteral("你确认要删除所有未入帐的库存出入库单吗？"), QStringLiteral("删除"))) return;
+        const DeleteOutcome outcome = DeleteOpenDocuments(stock, named);
+        if (outcome == DeleteOutcome::Changed) continue;
+        if (outcome == DeleteOutcome::TransactionFailed) ShowDbError(true, QStringLiteral("事务未能完成"));
+        break;
+    }
     DataRefresh();
 }

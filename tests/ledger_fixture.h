@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include <QDate>
 #include <QtTest>
+#include <functional>
 
 Q_DECLARE_METATYPE(TestDb::Engine)
 
@@ -82,6 +83,65 @@ inline bool selectRow(ListWindow* w, qint64 id)
     for (int r = 0; r < w->dbgMain->rowCount(); ++r)
         if (w->dbgMain->text(r, 0) == QString::number(id)) return w->dbgMain->setBookmark(r);
     return false;
+}
+
+// Runs work with `other` (another workstation's connection) as gConnection, so that the helpers above write
+// through it.
+inline void onConnection(std::unique_ptr<Connection>& other, const std::function<void()>& work)
+{
+    std::swap(gConnection, other);
+    work();
+    std::swap(gConnection, other);
+}
+
+// The rows of a "delete all" race (deleteAllRace below).
+inline void addDeleteAllRaceRows()
+{
+    QTest::addColumn<TestDb::Engine>("engine");
+    QTest::addColumn<bool>("drawnBefore");   // the other workstation's document has a key drawn before the question
+    QTest::newRow("sqlite: new document saved during the question") << TestDb::Engine::SQLite << false;
+    QTest::newRow("pg: new document saved during the question") << TestDb::Engine::PostgreSQL << false;
+    QTest::newRow("pg: a key drawn before the question, stored during it") << TestDb::Engine::PostgreSQL << true;
+}
+
+// "Delete all" while another workstation saves a document during the question for which `during` is true. Two
+// documents are written first; with drawnBefore a third one's key is drawn between theirs on the other
+// connection, which stores it during the question, else the other connection saves a new document then.
+struct DeleteAllRace {
+    std::vector<qint64> named;   // the documents there when the question was asked
+    qint64 late = 0;             // drawnBefore: the document stored during the question
+    qint64 saved = 0;            // otherwise: the document saved during the question
+    bool ok = false;             // the other connection opened and the steps ran in the expected order
+};
+
+inline DeleteAllRace deleteAllRace(TestDb::Engine engine, bool drawnBefore, const std::function<qint64()>& add,
+                                   const std::function<bool(const MsgBox::Shown&)>& during,
+                                   const std::function<void()>& deleteAll)
+{
+    DeleteAllRace r;
+    std::unique_ptr<Connection> other = TestDb::secondConnection(engine);
+    if (!other) return r;
+    r.named.push_back(add());
+    if (drawnBefore) onConnection(other, [&] {
+        gConnection->BeginTrans();
+        r.late = add();
+    });
+    r.named.push_back(add());
+    bool worked = false;
+    MsgBox::startRecording([&](const MsgBox::Shown& s) {
+        if (!worked && during(s)) {
+            worked = true;
+            onConnection(other, [&] {
+                if (drawnBefore) gConnection->CommitTrans();
+                else r.saved = add();
+            });
+        }
+        return s.buttons == MsgBox::YesNo ? MsgBox::IdYes : MsgBox::IdOK;
+    });
+    deleteAll();
+    r.ok = worked && !other->inTransaction() &&
+           (drawnBefore ? r.late > r.named.front() && r.late < r.named.back() : r.saved > r.named.back());
+    return r;
 }
 
 // Texts of the recorded boxes.

@@ -551,8 +551,9 @@ void tst_database::dialect()
     QCOMPARE(rs->text("T"), QStringLiteral("123号"));
     QCOMPARE(boxes(), 0);
 
-    // A typed "contains" ignores the case of letters and takes '%' and '_' as themselves, on every engine.
-    for (const char* n : {"AB路", "Ab路", "aB路", "AX路", "A%路", "A_路"})
+    // A typed "contains" ignores the case of letters, full-width and accented ones too, and takes '%' and '_' as
+    // themselves, on every engine.
+    for (const char* n : {"AB路", "Ab路", "aB路", "AX路", "A%路", "A_路", "Ａｂ路10号", "Äpfel路11号"})
         QVERIFY(ExecuteSQL(Sql("INSERT INTO Call(PhoneNumber,CreateDate) VALUES(?,?)",
                                {QString::fromUtf8(n), QDateTime(QDate(2026, 5, 10), QTime(9, 0))})));
     const auto found = [](const QString& typed) {
@@ -566,6 +567,10 @@ void tst_database::dialect()
     QCOMPARE(found(QStringLiteral("ab路")), (QStringList{"AB路", "Ab路", "aB路"}));
     QCOMPARE(found(QStringLiteral("a%")), QStringList{"A%路"});
     QCOMPARE(found(QStringLiteral("a_路")), QStringList{"A_路"});
+    QCOMPARE(found(QStringLiteral("ａｂ")), QStringList{"Ａｂ路10号"});
+    QCOMPARE(found(QStringLiteral("ＡＢ路")), QStringList{"Ａｂ路10号"});
+    QCOMPARE(found(QStringLiteral("äpfel")), QStringList{"Äpfel路11号"});
+    QCOMPARE(found(QStringLiteral("ÄPFEL路11")), QStringList{"Äpfel路11号"});
     QCOMPARE(boxes(), 0);
     // The text SQL Server is sent: upper-cased on both sides, so that any collation compares without case;
     // '[' opens no character class there.

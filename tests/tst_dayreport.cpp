@@ -752,8 +752,9 @@ void tst_DayReport::closingDropsWhatItWarnedAbout_data()
 {
     QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("askedWhen");   // the box during which the other workstation works
-    QTest::addColumn<bool>("takeBack");       // true: it takes back the delivery of a settled order;
-                                              // false: it saves a new undelivered order
+    QTest::addColumn<QString>("change");      // "new": it saves a new undelivered order; "takeBack": it takes
+                                              // back the delivery of a settled order; "swap": it also delivers
+                                              // one of the orders the warning counted, so the count stays
     QTest::addColumn<QStringList>("dropWarnings");
     QTest::addColumn<int>("booked");
     QTest::addColumn<int>("undeliveredLeft");
@@ -762,22 +763,25 @@ void tst_DayReport::closingDropsWhatItWarnedAbout_data()
     for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
         const char* e = engine == Engine::SQLite ? "sqlite" : "pg";
         QTest::addRow("%s: new order while the warning is open", e)
-            << engine << QStringLiteral("继续") << false << QStringList{two} << 3 << 1;
+            << engine << QStringLiteral("继续") << QStringLiteral("new") << QStringList{two} << 3 << 1;
         QTest::addRow("%s: new order while the last question is open", e)
-            << engine << QStringLiteral("确认") << false << QStringList{two} << 3 << 1;
+            << engine << QStringLiteral("确认") << QStringLiteral("new") << QStringList{two} << 3 << 1;
         QTest::addRow("%s: delivery taken back while the last question is open", e)
-            << engine << QStringLiteral("确认") << true << QStringList{two, three} << 2 << 0;
+            << engine << QStringLiteral("确认") << QStringLiteral("takeBack") << QStringList{two, three} << 2 << 0;
+        QTest::addRow("%s: one delivered and one taken back while the last question is open", e)
+            << engine << QStringLiteral("确认") << QStringLiteral("swap") << QStringList{two, two} << 2 << 0;
     }
 }
 
 // Another workstation changes the orders while a question of the closing is open: the closing drops exactly
 // the orders it warned about. A new order is left open for the next closing; an order that has become
-// undelivered among those counted brings the warning again, with the new count.
+// undelivered among those counted brings the warning again, with the new count, also when another counted one
+// has been delivered meanwhile and the number is the same.
 void tst_DayReport::closingDropsWhatItWarnedAbout()
 {
     QFETCH(Engine, engine);
     QFETCH(QString, askedWhen);
-    QFETCH(bool, takeBack);
+    QFETCH(QString, change);
     QFETCH(QStringList, dropWarnings);
     QFETCH(int, booked);
     QFETCH(int, undeliveredLeft);
@@ -791,6 +795,10 @@ void tst_DayReport::closingDropsWhatItWarnedAbout()
                                         {R}));
     QVERIFY(rs && rs->toInt(QStringLiteral("ID")) > 0);
     const qint64 settled = rs->toInt(QStringLiteral("ID"));
+    rs = OpenRecordset(Sql("select min(ID) as ID from Sale where FinishFlag='0' and OutAmount=0 and TotalAmount>0 "
+                           "and CreateDate<=?", {R}));
+    QVERIFY(rs && rs->toInt(QStringLiteral("ID")) > 0);
+    const qint64 warned = rs->toInt(QStringLiteral("ID"));   // one of the two undelivered orders
     auto undelivered = [&](const char* what) {
         RecordSetPtr n = OpenRecordset(Sql(QStringLiteral("select count(*) as N from %1 s.FinishFlag='0' "
                                                           "and s.TotalAmount-s.OutAmount>0 and s.CreateDate<=?")
@@ -802,7 +810,9 @@ void tst_DayReport::closingDropsWhatItWarnedAbout()
     bool worked = false;
     auto work = [&] {
         worked = true;
-        if (takeBack) {
+        if (change == QLatin1String("swap"))
+            other->execute(Sql("update Sale set OutAmount=TotalAmount where ID=?", {warned}), &otherError);
+        if (change != QLatin1String("new")) {
             other->execute(Sql("update Sale set OutAmount=0 where ID=?", {settled}), &otherError);
             return;
         }
@@ -834,6 +844,8 @@ void tst_DayReport::closingDropsWhatItWarnedAbout()
     QCOMPARE(undelivered("Sale_Detail d, Sale s where d.SaleID=s.ID and"), undeliveredLeft);
     QCOMPARE(Rows("select count(*) from Sale_Detail where SaleID not in (select ID from Sale)"),
              QStringList{QStringLiteral("0")});
+    // The order delivered meanwhile was warned about but is no longer to be dropped: it is kept (it owes money).
+    if (change == QLatin1String("swap")) QCOMPARE(GetFieldByID(warned, QStringLiteral("Sale"), QStringLiteral("FinishFlag")), QStringLiteral("0"));
 }
 
 void tst_DayReport::closingNeedsItsRight()

@@ -28,10 +28,11 @@ using Engine = TestDb::Engine;
 namespace {
 
 // The texts every contains-column holds, one row each: wildcards, the escape characters, a quote and letters in
-// either case.
+// either case, also full-width (as a Chinese input method types them) and accented ones.
 const QStringList kStored{QStringLiteral("A%B"),  QStringLiteral("A_B"),     QStringLiteral("AxB"),
                           QStringLiteral("A!B"),  QStringLiteral("A\\B"),     QStringLiteral("A[B]"),
-                          QStringLiteral("O'Brien"), QStringLiteral("AB路"), QStringLiteral("Ab路")};
+                          QStringLiteral("O'Brien"), QStringLiteral("AB路"), QStringLiteral("Ab路"),
+                          QStringLiteral("Ａｂ路10号"), QStringLiteral("Äpfel路11号")};
 
 // A bare customer list: every customer, the key in column 0.
 class CustList : public ListWindow {
@@ -121,6 +122,10 @@ void tst_FilterDialogs::containsIsLiteral_data()
         {"letter case", QStringLiteral("ab路"), {QStringLiteral("AB路"), QStringLiteral("Ab路")}},
         {"upper case typed", QStringLiteral("X"), {QStringLiteral("AxB")}},
         {"percent, other case", QStringLiteral("a%b"), {QStringLiteral("A%B")}},
+        {"full-width letters", QStringLiteral("ａｂ"), {QStringLiteral("Ａｂ路10号")}},
+        {"full-width, upper case typed", QStringLiteral("ＡＢ路1"), {QStringLiteral("Ａｂ路10号")}},
+        {"accented letters", QStringLiteral("äpfel"), {QStringLiteral("Äpfel路11号")}},
+        {"accented, upper case typed", QStringLiteral("ÄPFEL路"), {QStringLiteral("Äpfel路11号")}},
     };
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL})
         for (const QString& b : boxes)

@@ -80,6 +80,8 @@ private slots:
     void deleteData();
     void deleteAll_data();
     void deleteAll();
+    void deleteAllDeletesWhatItCounted_data();
+    void deleteAllDeletesWhatItCounted();
     void deleteAllFailsHalfway_data();
     void deleteAllFailsHalfway();
     void footerAndDefaultFilter_data();
@@ -379,6 +381,41 @@ void tst_Ledger::deleteAll()
     }
     QCOMPARE(stored(booked, "TotalMoney"), QStringLiteral("37.5"));
     QCOMPARE(lineCount(booked), 2);
+    QCOMPARE(count(Sql("select count(*) from Sale where FinishFlag not in ('0','1')")), 0);
+    QVERIFY(!gConnection->inTransaction());
+}
+
+void tst_Ledger::deleteAllDeletesWhatItCounted_data() { addDeleteAllRaceRows(); }
+
+// Another workstation saves an order while "共找到 n条" is on the screen. A new order stays open; an order whose
+// key was drawn before the count but that is stored only now lies among the counted ones, and brings the
+// question again with the new count.
+void tst_Ledger::deleteAllDeletesWhatItCounted()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, drawnBefore);
+    DORVEX_USE_DB(engine);
+    mCust = addCustomer(QStringLiteral("幸福路1号"), 101);
+    frmSaleAdmin* w = open();
+    DeleteAllRace r = deleteAllRace(
+        engine, drawnBefore, [&] { return addOrder(mCust); },
+        [](const MsgBox::Shown& s) { return s.title == QStringLiteral("再次确认"); }, [w] { w->DeleteAll(); });
+    QVERIFY(r.ok);
+
+    QStringList expected{QStringLiteral("你确认要删除所有未入帐单据吗？？"),
+                         QStringLiteral("共找到 2条未入帐单据，你确认要删除吗？")};
+    if (drawnBefore) {
+        expected << QStringLiteral("共找到 3条未入帐单据，你确认要删除吗？");
+        r.named.push_back(r.late);
+    } else {
+        QCOMPARE(stored(r.saved, "FinishFlag"), QStringLiteral("0"));
+        QCOMPARE(lineCount(r.saved), 2);
+    }
+    QCOMPARE(boxTexts(), expected);
+    for (qint64 id : r.named) {
+        QCOMPARE(stored(id, "TotalMoney"), QStringLiteral("gone"));
+        QCOMPARE(lineCount(id), 0);
+    }
     QCOMPARE(count(Sql("select count(*) from Sale where FinishFlag not in ('0','1')")), 0);
     QVERIFY(!gConnection->inTransaction());
 }

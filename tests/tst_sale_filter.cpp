@@ -322,11 +322,13 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::addColumn<QStringList>("values");
     const QString money = QString::fromLatin1(QMetaType::fromType<Currency>().name());
     QTest::newRow("nothing") << 0 << "" << QStringList{};
-    QTest::newRow("address, blanks trimmed") << 1 << " AND Address LIKE ? ESCAPE '\\'" << QStringList{"QString:%幸福 路%"};
-    QTest::newRow("address with a quote") << 2 << " AND Address LIKE ? ESCAPE '\\'" << QStringList{"QString:%O'Brien%"};
+    // "contains" folds letter case on both sides (the standard edition's text without a connection).
+    const QString contains = QStringLiteral(" FoldCase(Address) LIKE FoldCase(?) ESCAPE '\\'");
+    QTest::newRow("address, blanks trimmed") << 1 << " AND" + contains << QStringList{"QString:%幸福 路%"};
+    QTest::newRow("address with a quote") << 2 << " AND" + contains << QStringList{"QString:%O'Brien%"};
     QTest::newRow("account") << 3 << " AND Account>=?" << QStringList{"qlonglong:101"};
     // A new search asks Customer first.
-    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Address LIKE ? ESCAPE '\\')"
+    QTest::newRow("address, new search") << 18 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE" + contains + ")"
                                          << QStringList{"QString:%O'Brien%"};
     QTest::newRow("account, new search") << 19 << " AND Sale.CustomerID IN (SELECT ID FROM Customer WHERE Account<?)"
                                          << QStringList{"qlonglong:101"};
@@ -344,7 +346,7 @@ void tst_SaleFilter::buildFilterSQL_data()
     QTest::newRow("all orders") << 15 << "" << QStringList{};
     QTest::newRow("everything, in order")
         << 16
-        << " AND Address LIKE ? ESCAPE '\\' AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
+        << " AND" + contains + " AND Account=? AND Sale.UserID=? AND Sale.CreateDate=? AND Sale.ID=?"
            " And TotalMoney=? And TotalAmount=? And (TotalMoney-InMoney)=? And (TotalContainer-InContainer)=?"
            " AND Sale.SenderID=? AND FinishFlag='0'"
         << QStringList{"QString:%路%", "qlonglong:0", "qlonglong:0", "QDate:" + QDate::currentDate().toString(Qt::ISODate),

@@ -150,6 +150,8 @@ private slots:
     void deleteData();
     void deleteAll_data();
     void deleteAll();
+    void deleteAllDeletesWhatItAsked_data();
+    void deleteAllDeletesWhatItAsked();
     void deleteAllFailsHalfway_data() { addEngines(); }
     void deleteAllFailsHalfway();
     void editorFromTheList();
@@ -870,6 +872,42 @@ void tst_store::deleteAll()
     QVERIFY(!gConnection->inTransaction());
 }
 
+void tst_store::deleteAllDeletesWhatItAsked_data() { ledger::addDeleteAllRaceRows(); }
+
+// Another workstation saves a document while the question is on the screen. A new document stays open; one
+// whose key was drawn before the question but that is stored only now lies among those the question spoke of,
+// and brings the question again.
+void tst_store::deleteAllDeletesWhatItAsked()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, drawnBefore);
+    DORVEX_USE_DB(engine);
+    SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+    frmStoreAdmin w;
+    w.Form_Load();
+    ledger::DeleteAllRace r = ledger::deleteAllRace(
+        engine, drawnBefore, [] { return addDoc(); }, [](const MsgBox::Shown&) { return true; },
+        [&w] { w.DeleteAll(); });
+    QVERIFY(r.ok);
+
+    QStringList expected{QStringLiteral("你确认要删除所有未入帐的库存出入库单吗？")};
+    if (drawnBefore) {
+        expected << expected.front();
+        r.named.push_back(r.late);
+    } else {
+        QCOMPARE(header(r.saved, "FinishFlag"), QStringLiteral("0"));
+        QCOMPARE(lineCount(r.saved), 2);
+    }
+    QCOMPARE(boxTexts(), expected);
+    for (qint64 id : r.named) {
+        QCOMPARE(header(id, "ID"), QStringLiteral("gone"));
+        QCOMPARE(lineCount(id), 0);
+    }
+    QCOMPARE(w.dbgMain->rowCount(), drawnBefore ? 0 : 1);   // the list shows what is left at once
+    QCOMPARE(count(Sql("select count(*) from Store where FinishFlag not in ('0','1')")), 0);
+    QVERIFY(!gConnection->inTransaction());
+}
+
 void tst_store::deleteAllFailsHalfway()
 {
     QFETCH(Engine, engine);
@@ -997,8 +1035,11 @@ void tst_store::filter_data()
     const QDate today = QDate::currentDate();
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         const char* en = e == Engine::SQLite ? "sqlite" : "pg";
-        // "contains" ignores letter case on both engines; PostgreSQL says so with ILIKE.
-        const QString like = e == Engine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
+        // "contains" ignores letter case on both engines: PostgreSQL says so with ILIKE, SQLite folds both sides.
+        const auto contains = [e](const char* column) {
+            return e == Engine::SQLite ? QStringLiteral("FoldCase(%1) LIKE FoldCase(?)").arg(QLatin1String(column))
+                                       : QStringLiteral("%1 ILIKE ?").arg(QLatin1String(column));
+        };
         QTest::addRow("%s nothing, refine", en) << e << " WHERE Direction='1'" << QStringList{"ok"} << " WHERE Direction='1'"
                                                 << QVariantList{} << 2;
         QTest::addRow("%s nothing, new search", en) << e << " WHERE Direction='1'" << QStringList{"new", "ok"} << ""
@@ -1019,13 +1060,13 @@ void tst_store::filter_data()
         QTest::addRow("%s operator chosen", en) << e << "" << QStringList{"tick:UserID", "user:0", "ok"}
                                                 << " WHERE  UserID=?" << QVariantList{qint64(1)} << 4;
         QTest::addRow("%s empty number text", en) << e << "" << QStringList{"tick:PaperID", "ok"}
-                                                  << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%%"} << 3;
+                                                  << " WHERE  " + contains("PaperID") + " ESCAPE '\\'" << QVariantList{"%%"} << 3;
         QTest::addRow("%s number with a quote", en) << e << "" << QStringList{"tick:PaperID", "text:PaperID= o'k ", "ok"}
-                                                    << " WHERE  PaperID " + like + " ? ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
+                                                    << " WHERE  " + contains("PaperID") + " ESCAPE '\\'" << QVariantList{"%o'k%"} << 1;
         QTest::addRow("%s money and remarks", en)
             << e << " WHERE FinishFlag='0'"
             << QStringList{"tick:TotalMoney", "op:1=>=", "text:TotalMoney=20", "tick:Detail", "text:Detail=x", "ok"}
-            << " WHERE FinishFlag='0' AND  Detail " + like + " ? ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20}
+            << " WHERE FinishFlag='0' AND  " + contains("Detail") + " ESCAPE '\\' AND  TotalMoney>=?" << QVariantList{"%x%", 20}
             << 1;
         QTest::addRow("%s quantity", en) << e << "" << QStringList{"tick:TotalAmount", "op:2=>", "text:TotalAmount=4", "ok"}
                                          << " WHERE  TotalAmount>?" << QVariantList{4} << 1;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 
 namespace {
 
@@ -86,6 +87,43 @@ void pushPlain(RecordColumn& col, sqlite3_value* v, int type)
     }
 }
 
+// FoldCase(text): the text with every letter beyond ASCII in lower case, one character at a time as a server's
+// lower() maps it (Unicode's simple case mapping), for the case-blind "contains" of Dialect::contains; LIKE
+// itself ignores the case of ASCII letters. A text without such letters (an address in Chinese) is passed on
+// as it is, without a copy through QString. Other values (null, numbers) are passed on unchanged.
+void foldCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    bool cased = false;
+    for (int i = 0; i < n && !cased;) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + len > n || len == 1) break;   // not UTF-8: passed on as it is
+        char32_t c = b & (0x7F >> len);
+        for (int k = 1; k < len; ++k) c = (c << 6) | (s[i + k] & 0x3F);
+        cased = QChar::toLower(c) != c;
+        i += len;
+    }
+    if (!cased) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    QList<uint> chars = QString::fromUtf8(reinterpret_cast<const char*>(s), n).toUcs4();
+    for (uint& c : chars) c = QChar::toLower(char32_t(c));
+    const QByteArray folded = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size()).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 // Page size of the files this program writes (make-database.sh writes the same).
 constexpr const char* kCipherPageSize = "4096";
 
@@ -129,6 +167,9 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& pa
         if (rc != SQLITE_NOTADB || qstrcmp(pageSize, "1024") == 0) return fail(rc, lastError(c->mDb));
     }
     sqlite3_busy_timeout(c->mDb, 10000);
+    const int rc = sqlite3_create_function_v2(c->mDb, "FoldCase", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              foldCase, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, lastError(c->mDb));
     // Every page read from the file is decrypted again unless it stays cached; a cache of 64 MB keeps the
     // customer and order pages that searches scan in memory.
     sqlite3_exec(c->mDb, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
