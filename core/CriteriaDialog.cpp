@@ -233,19 +233,11 @@ bool CriteriaDialog::ValidateBox(QLineEdit* box)
 
 bool CriteriaDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // A box or pop-up opening over the dialog, or the way out through Cancel, does not leave the box.
-        const bool leaves = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-                            && QApplication::focusWidget() != btnCancel;
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        if (leaves && box && box->isEnabled() && !ValidateBox(box)) {
-            mRefocusing = true;
-            QTimer::singleShot(0, box, [this, box] {
-                box->setFocus();
-                mRefocusing = false;
-            });
-        }
+    // The way out through Cancel does not leave the box either.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && LeavesBox(box, event) && QApplication::focusWidget() != btnCancel && !ValidateBox(box)) {
+        mRefocusing = true;
+        TakeFocusBack(box, [this] { mRefocusing = false; });
     }
     return QDialog::eventFilter(watched, event);
 }

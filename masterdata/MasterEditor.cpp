@@ -158,14 +158,12 @@ bool MasterEditor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == mAmountBox && event->type() == QEvent::FocusOut && isVisible()) {
-        // A message box or a context menu opening over the window does not leave the box.
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && mAmountBox->isEnabled()) {
-            QLineEdit* box = mAmountBox;
-            if (box->text().trimmed().isEmpty()) box->setText(QStringLiteral("0"));
-            else if (!CheckInput(box->text().trimmed(), 1)) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-        }
+    if (watched == mAmountBox) {
+        CheckOnLeave(mAmountBox, event, [box = mAmountBox] {
+            if (!box->text().trimmed().isEmpty()) return CheckInput(box->text().trimmed(), 1);
+            box->setText(QStringLiteral("0"));
+            return true;
+        });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -210,17 +210,8 @@ bool frmCustomer::txtCreateDate_Validate()
 
 bool frmCustomer::eventFilter(QObject* watched, QEvent* event)
 {
-    // A message box or a context menu opening over the window does not leave the box.
-    const auto leaves = [event] {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-    };
-    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
-        QLineEdit* box = nullptr;
-        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
-        if (watched == txtCreateDate && txtCreateDate->isEnabled() && !txtCreateDate_Validate()) box = txtCreateDate;
-        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-    }
+    if (watched == txtAccount) CheckOnLeave(txtAccount, event, [this] { return txtAccount_Validate(); });
+    if (watched == txtCreateDate) CheckOnLeave(txtCreateDate, event, [this] { return txtCreateDate_Validate(); });
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #include "frmSetReport.h"
 
 #include "frmReport.h"
+#include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/MainWindow.h"
 #include "core/PickList.h"
@@ -163,18 +164,9 @@ bool frmSetReport::txtAccount_Validate()
 
 bool frmSetReport::eventFilter(QObject* watched, QEvent* event)
 {
-    // A message box or a context menu opening over the dialog does not leave the box.
-    const auto leaves = [event] {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-    };
-    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
-        QLineEdit* box = nullptr;
-        if (watched == txtStartDate && !txtStartDate_Validate()) box = txtStartDate;
-        if (watched == txtEndDate && !txtEndDate_Validate()) box = txtEndDate;
-        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
-        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-    }
+    if (watched == txtStartDate) CheckOnLeave(txtStartDate, event, [this] { return txtStartDate_Validate(); });
+    if (watched == txtEndDate) CheckOnLeave(txtEndDate, event, [this] { return txtEndDate_Validate(); });
+    if (watched == txtAccount) CheckOnLeave(txtAccount, event, [this] { return txtAccount_Validate(); });
     return QDialog::eventFilter(watched, event);
 }
 
