@@ -1,5 +1,6 @@
 #include "CriteriaDialog.h"
 
+#include "ButtonRow.h"
 #include "Focus.h"
 #include "InputCheck.h"
 #include "ListWindow.h"
@@ -145,13 +146,9 @@ void CriteriaDialog::finish(QLayout* pageLayout)
     btnOk->setDefault(true);
     btnCancel = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnOk, btnCancel));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOk_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &CriteriaDialog::btnCancel_Click);

@@ -1,5 +1,6 @@
 #include "Focus.h"
 
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -8,9 +9,12 @@
 #include <QWidget>
 
 namespace {
+// A push button of the window itself, or of its row of buttons.
 bool isWindowButton(const QWidget* window, const QWidget* w)
 {
-    return w->parentWidget() == window && qobject_cast<const QPushButton*>(w);
+    const QWidget* parent = w->parentWidget();
+    if (parent && qobject_cast<const QDialogButtonBox*>(parent)) parent = parent->parentWidget();
+    return parent == window && qobject_cast<const QPushButton*>(w);
 }
 
 template <class F> void forChain(QWidget* window, F f)

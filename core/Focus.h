@@ -6,8 +6,9 @@
 class QEvent;
 class QWidget;
 
-// Moves the window's own push buttons (its direct children) and its tab bars behind every input in the Tab
-// chain, keeping the order of the rest. A tab bar with a single page takes no focus at all.
+// Moves the window's own push buttons (its direct children, and those of its row of buttons) and its tab bars
+// behind every input in the Tab chain, keeping the order of the rest. A tab bar with a single page takes no
+// focus at all.
 void InputsBeforeButtons(QWidget* window);
 
 // The first input of the window's Tab chain: enabled, not hidden, taking Tab focus, and neither a tab bar nor

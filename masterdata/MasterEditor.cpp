@@ -1,5 +1,6 @@
 #include "MasterEditor.h"
 
+#include "core/ButtonRow.h"
 #include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/PickList.h"
@@ -55,14 +56,10 @@ QPlainTextEdit* MasterEditor::makeDetailBox(QWidget* parent)
 
 void MasterEditor::finishLayout(QLayout* belowTabs)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
     if (belowTabs) lay->addLayout(belowTabs);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnSave, btnExit));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 }
 

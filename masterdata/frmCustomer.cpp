@@ -1,5 +1,6 @@
 #include "frmCustomer.h"
 
+#include "core/ButtonRow.h"
 #include "MasterEditor.h"
 #include "core/Focus.h"
 #include "core/CustomerAddress.h"
@@ -104,13 +105,9 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
     btnSave->setDefault(true);
     btnExit = named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
     btnExit->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnSave, btnExit));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });

@@ -1,5 +1,6 @@
 #include "frmSetReport.h"
 
+#include "core/ButtonRow.h"
 #include "frmReport.h"
 #include "core/Focus.h"
 #include "core/InputCheck.h"
@@ -77,14 +78,9 @@ frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
     btnCancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
     btnCancel->setAutoDefault(false);
     for (QPushButton* b : {btnOk, btnCancel}) b->setFixedSize(81, 25);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addSpacing(8);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(fraParam);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnOk, btnCancel));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(txtStartDate, btnPickStart);
@@ -92,8 +88,6 @@ frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
     setTabOrder(txtEndDate, btnPickEnd);
     setTabOrder(btnPickEnd, txtAccount);
     setTabOrder(txtAccount, cmbSender);
-    setTabOrder(cmbSender, btnOk);
-    setTabOrder(btnOk, btnCancel);
 
     connect(btnOk, &QPushButton::clicked, this, &frmSetReport::btnOk_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmSetReport::btnCancel_Click);
