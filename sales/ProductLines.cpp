@@ -25,10 +25,11 @@ ProductLines::ProductLines(LinesGrid* grid, QuantityRange range, std::function<v
 {
     mGrid->beforeColUpdate = [this](int row, int col, const QString& text) { return BeforeColUpdate(row, col, text); };
     mGrid->formatText = &ProductLines::FormatText;
-    mAfterUpdate = QObject::connect(mGrid, &LinesGrid::afterColUpdate, mGrid, [this, changed = std::move(changed)](int row, int) {
-        AfterColUpdate(row);
-        if (changed) changed();
-    });
+    mAfterUpdate = QObject::connect(mGrid, &LinesGrid::afterColUpdate, mGrid,
+                                    [this, changed = std::move(changed)](int row, int) {
+                                        AfterColUpdate(row);
+                                        if (changed) changed();
+                                    });
 }
 
 ProductLines::~ProductLines()
