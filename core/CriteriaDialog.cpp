@@ -1,5 +1,6 @@
 #include "CriteriaDialog.h"
 
+#include "ButtonRow.h"
 #include "Focus.h"
 #include "InputCheck.h"
 #include "ListWindow.h"
@@ -145,13 +146,9 @@ void CriteriaDialog::finish(QLayout* pageLayout)
     btnOk->setDefault(true);
     btnCancel = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnOk, btnCancel));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOk_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &CriteriaDialog::btnCancel_Click);
@@ -233,19 +230,11 @@ bool CriteriaDialog::ValidateBox(QLineEdit* box)
 
 bool CriteriaDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // A box or pop-up opening over the dialog, or the way out through Cancel, does not leave the box.
-        const bool leaves = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-                            && QApplication::focusWidget() != btnCancel;
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        if (leaves && box && box->isEnabled() && !ValidateBox(box)) {
-            mRefocusing = true;
-            QTimer::singleShot(0, box, [this, box] {
-                box->setFocus();
-                mRefocusing = false;
-            });
-        }
+    // The way out through Cancel does not leave the box either.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && LeavesBox(box, event) && QApplication::focusWidget() != btnCancel && !ValidateBox(box)) {
+        mRefocusing = true;
+        TakeFocusBack(box, [this] { mRefocusing = false; });
     }
     return QDialog::eventFilter(watched, event);
 }

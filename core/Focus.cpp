@@ -1,14 +1,20 @@
 #include "Focus.h"
 
+#include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
+// A push button of the window itself, or of its row of buttons.
 bool isWindowButton(const QWidget* window, const QWidget* w)
 {
-    return w->parentWidget() == window && qobject_cast<const QPushButton*>(w);
+    const QWidget* parent = w->parentWidget();
+    if (parent && qobject_cast<const QDialogButtonBox*>(parent)) parent = parent->parentWidget();
+    return parent == window && qobject_cast<const QPushButton*>(w);
 }
 
 template <class F> void forChain(QWidget* window, F f)
@@ -58,4 +64,31 @@ void PrepareKeyboard(QWidget* window)
 {
     InputsBeforeButtons(window);
     FocusFirstInput(window);
+}
+
+bool FocusLeaves(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent*>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
+bool LeavesBox(const QWidget* box, const QEvent* event)
+{
+    return FocusLeaves(event) && box->window()->isVisible() && box->isEnabled();
+}
+
+void TakeFocusBack(QWidget* box, std::function<void()> done)
+{
+    QTimer::singleShot(0, box, [box, done = std::move(done)] {
+        box->setFocus();
+        if (done) done();
+    });
+}
+
+bool CheckOnLeave(QWidget* box, const QEvent* event, const std::function<bool()>& check)
+{
+    if (!LeavesBox(box, event) || check()) return true;
+    TakeFocusBack(box);
+    return false;
 }

@@ -78,6 +78,19 @@ QString ListWindow::currentID() const
     return dbgMain->Bookmark() < 0 ? QString() : dbgMain->text(0).trimmed();
 }
 
+bool ListWindow::rowToEdit(long* id) const
+{
+    bool ok = false;
+    *id = currentID().toLong(&ok);
+    if (!ok) Notice(QStringLiteral("请先选定您要编辑的记录！"), QStringLiteral("提示"));
+    return ok;
+}
+
+void ListWindow::refreshAfterEditor()
+{
+    if (AutoDataRefresh()) DataRefresh();
+}
+
 bool ListWindow::moveCloneTo(int bookmark)
 {
     return rsClone && bookmark >= 0 && rsClone->setAbsolutePosition(bookmark);
@@ -111,7 +124,7 @@ void ListWindow::Form_Load()
     bindRecordSet(nullptr);
     SetMyDBGrid();
     SetQueryParts();
-    if (!mLoadsAlways && GetSysValue(QStringLiteral("AutoDataRefresh")) != QLatin1String("1")) return;
+    if (!mLoadsAlways && !AutoDataRefresh()) return;
     readRows();
 }
 

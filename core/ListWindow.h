@@ -153,6 +153,20 @@ protected:
     // curFilterSQL select (all of them when the filter is empty), summed as Currency in one pass over the rows
     // just read, so they always agree with the list and cost no second query. "0" for an empty list.
     QStringList GetColTotals(const std::vector<int>& cols) const;
+    // Opens the editor of the list's rows modally (show returns when it has closed): actionType 1 for a new row,
+    // 2 for the current row, or the notice "请先选定您要编辑的记录！" when there is none. A new editor object each
+    // time, so that its loading does not empty what an earlier opening typed. Afterwards the list is refreshed
+    // when AutoDataRefresh is on.
+    template <class Editor> void OpenEditor(int actionType, QWidget* parent, void (Editor::*show)())
+    {
+        long id = 0;
+        if (actionType == 2 && !rowToEdit(&id)) return;
+        Editor editor(parent);
+        editor.mActionType = actionType;
+        editor.mCurID = id;
+        (editor.*show)();
+        refreshAfterEditor();
+    }
     // True when the operator holds the right; otherwise shows the refusal and returns false.
     static bool CheckRight(Right right);
     // Shows an information box titled title.
@@ -167,6 +181,8 @@ protected:
     Sql fullSQL() const { return curShortSQL + curFilterSQL + curGroupSQL + curSortSQL; }
 
 private:
+    bool rowToEdit(long* id) const;
+    void refreshAfterEditor();
     void bindRecordSet(RecordSetPtr rs);
     // Reads the rows of the full query with the wait cursor, binds them and shows the footer; false when the
     // query failed.

@@ -1,4 +1,5 @@
 #include "frmChangePwd.h"
+#include "ButtonRow.h"
 #include "Globals.h"
 #include "platform/MsgBox.h"
 #include "platform/PasswordBox.h"
@@ -44,13 +45,9 @@ frmChangePwd::frmChangePwd(QWidget* parent)
     fields->addWidget(txtPassword1, 0, 1);
     fields->addWidget(Label2, 1, 0);
     fields->addWidget(txtPassword2, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addWidget(OkCancelRow(this, btnOk, btnCancel));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(txtPassword1, &QLineEdit::textChanged, this, &frmChangePwd::RefreshControl);

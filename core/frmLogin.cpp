@@ -1,4 +1,5 @@
 #include "frmLogin.h"
+#include "ButtonRow.h"
 #include "platform/MsgBox.h"
 #include "platform/PasswordBox.h"
 #include "Password.h"
@@ -82,9 +83,7 @@ frmLogin::frmLogin(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Image1);
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(OkCancelRow(this, cmdOK, cmdCancel), 1);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 12);

@@ -1,5 +1,6 @@
 #include "frmSelCustomer.h"
 
+#include "ButtonRow.h"
 #include "Globals.h"
 #include "InputCheck.h"
 #include "mDatabase.h"
@@ -29,13 +30,9 @@ frmSelCustomer::frmSelCustomer(QWidget* parent) : QDialog(parent)
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(dbgMain);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnOk, btnCancel));
 
     connect(btnOk, &QPushButton::clicked, this, &frmSelCustomer::btnOk_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmSelCustomer::btnCancel_Click);   // Esc too

@@ -197,6 +197,8 @@ QString GetSysValue(const QString& name)
     return rs->text(QStringLiteral("myValue"));
 }
 
+bool AutoDataRefresh() { return GetSysValue(QStringLiteral("AutoDataRefresh")) == QLatin1String("1"); }
+
 void SetSysValue(const QString& name, const QString& value)
 {
     RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM SysValue WHERE Name=?", {name}));

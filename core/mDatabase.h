@@ -49,3 +49,6 @@ qint64 GetCustomerIDByAccount(const QString& account);
 // Settings (table SysValue), read from the database at every call.
 QString GetSysValue(const QString& name);
 void SetSysValue(const QString& name, const QString& value);
+// Whether the lists read their rows by themselves (setting AutoDataRefresh is "1"): when a list window opens,
+// and after an editor opened from a list has closed.
+bool AutoDataRefresh();

@@ -1,5 +1,6 @@
 #include "MasterEditor.h"
 
+#include "core/ButtonRow.h"
 #include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/PickList.h"
@@ -55,14 +56,10 @@ QPlainTextEdit* MasterEditor::makeDetailBox(QWidget* parent)
 
 void MasterEditor::finishLayout(QLayout* belowTabs)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
     if (belowTabs) lay->addLayout(belowTabs);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnSave, btnExit));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -158,14 +155,12 @@ bool MasterEditor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == mAmountBox && event->type() == QEvent::FocusOut && isVisible()) {
-        // A message box or a context menu opening over the window does not leave the box.
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && mAmountBox->isEnabled()) {
-            QLineEdit* box = mAmountBox;
-            if (box->text().trimmed().isEmpty()) box->setText(QStringLiteral("0"));
-            else if (!CheckInput(box->text().trimmed(), 1)) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-        }
+    if (watched == mAmountBox) {
+        CheckOnLeave(mAmountBox, event, [box = mAmountBox] {
+            if (!box->text().trimmed().isEmpty()) return CheckInput(box->text().trimmed(), 1);
+            box->setText(QStringLiteral("0"));
+            return true;
+        });
     }
     return QDialog::eventFilter(watched, event);
 }

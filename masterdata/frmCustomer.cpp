@@ -1,5 +1,6 @@
 #include "frmCustomer.h"
 
+#include "core/ButtonRow.h"
 #include "MasterEditor.h"
 #include "core/Focus.h"
 #include "core/CustomerAddress.h"
@@ -104,13 +105,9 @@ frmCustomer::frmCustomer(QWidget* parent) : QDialog(parent)
     btnSave->setDefault(true);
     btnExit = named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
     btnExit->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabMain);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnSave, btnExit));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
@@ -210,17 +207,8 @@ bool frmCustomer::txtCreateDate_Validate()
 
 bool frmCustomer::eventFilter(QObject* watched, QEvent* event)
 {
-    // A message box or a context menu opening over the window does not leave the box.
-    const auto leaves = [event] {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-    };
-    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
-        QLineEdit* box = nullptr;
-        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
-        if (watched == txtCreateDate && txtCreateDate->isEnabled() && !txtCreateDate_Validate()) box = txtCreateDate;
-        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-    }
+    if (watched == txtAccount) CheckOnLeave(txtAccount, event, [this] { return txtAccount_Validate(); });
+    if (watched == txtCreateDate) CheckOnLeave(txtCreateDate, event, [this] { return txtCreateDate_Validate(); });
     return QDialog::eventFilter(watched, event);
 }
 

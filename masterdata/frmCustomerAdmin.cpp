@@ -55,31 +55,14 @@ void frmCustomerAdmin::dbgMain_FetchRowStyle(int bookmark, DataGrid::RowStyle& s
     style.strikeOut = true;
 }
 
-void frmCustomerAdmin::OpenEditor(int actionType, long id)
-{
-    // A new editor each time: its loading does not empty what an earlier opening typed.
-    frmCustomer editor(window());
-    editor.mActionType = actionType;
-    editor.mCurID = id;
-    editor.ShowModal();
-    if (GetSysValue(QStringLiteral("AutoDataRefresh")) == QLatin1String("1")) DataRefresh();
-}
-
 void frmCustomerAdmin::AddNew()
 {
-    if (!CheckRight(RightSystem)) return;
-    OpenEditor(1, 0);
+    if (CheckRight(RightSystem)) OpenEditor(1, window(), &frmCustomer::ShowModal);
 }
 
 void frmCustomerAdmin::EditData()
 {
-    if (!CheckRight(RightSystem)) return;
-    const QString id = currentID();
-    if (id.isEmpty()) {
-        Notice(QStringLiteral("请先选定您要编辑的记录！"), QStringLiteral("提示"));
-        return;
-    }
-    OpenEditor(2, long(id.toLongLong()));
+    if (CheckRight(RightSystem)) OpenEditor(2, window(), &frmCustomer::ShowModal);
 }
 
 void frmCustomerAdmin::DeleteData()

@@ -24,7 +24,6 @@ protected:
     void printFailed(bool preview) override;
 
 private:
-    void OpenEditor(int actionType, long id);
     const RecordSet* mStatusOf = nullptr;   // the result mStatusCol belongs to
     int mStatusCol = -1;
 };

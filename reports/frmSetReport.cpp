@@ -1,6 +1,8 @@
 #include "frmSetReport.h"
 
+#include "core/ButtonRow.h"
 #include "frmReport.h"
+#include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/MainWindow.h"
 #include "core/PickList.h"
@@ -76,14 +78,9 @@ frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
     btnCancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
     btnCancel->setAutoDefault(false);
     for (QPushButton* b : {btnOk, btnCancel}) b->setFixedSize(81, 25);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addSpacing(8);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(fraParam);
-    lay->addLayout(buttons);
+    lay->addWidget(OkCancelRow(this, btnOk, btnCancel));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(txtStartDate, btnPickStart);
@@ -91,8 +88,6 @@ frmSetReport::frmSetReport(QWidget* parent) : QDialog(parent)
     setTabOrder(txtEndDate, btnPickEnd);
     setTabOrder(btnPickEnd, txtAccount);
     setTabOrder(txtAccount, cmbSender);
-    setTabOrder(cmbSender, btnOk);
-    setTabOrder(btnOk, btnCancel);
 
     connect(btnOk, &QPushButton::clicked, this, &frmSetReport::btnOk_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmSetReport::btnCancel_Click);
@@ -163,18 +158,9 @@ bool frmSetReport::txtAccount_Validate()
 
 bool frmSetReport::eventFilter(QObject* watched, QEvent* event)
 {
-    // A message box or a context menu opening over the dialog does not leave the box.
-    const auto leaves = [event] {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-    };
-    if (event->type() == QEvent::FocusOut && isVisible() && leaves()) {
-        QLineEdit* box = nullptr;
-        if (watched == txtStartDate && !txtStartDate_Validate()) box = txtStartDate;
-        if (watched == txtEndDate && !txtEndDate_Validate()) box = txtEndDate;
-        if (watched == txtAccount && txtAccount->isEnabled() && !txtAccount_Validate()) box = txtAccount;
-        if (box) QTimer::singleShot(0, box, [box] { box->setFocus(); });
-    }
+    if (watched == txtStartDate) CheckOnLeave(txtStartDate, event, [this] { return txtStartDate_Validate(); });
+    if (watched == txtEndDate) CheckOnLeave(txtEndDate, event, [this] { return txtEndDate_Validate(); });
+    if (watched == txtAccount) CheckOnLeave(txtAccount, event, [this] { return txtAccount_Validate(); });
     return QDialog::eventFilter(watched, event);
 }
 

@@ -198,7 +198,7 @@ void LedgerWindow::OpenSaleForm(int actionType, long id)
     form->mActionType = actionType;
     if (actionType != 1) form->mCurID = id;
     form->ShowForm();
-    if (mSettings.refreshAlwaysAfterForm || GetSysValue(QStringLiteral("AutoDataRefresh")) == QLatin1String("1"))
+    if (mSettings.refreshAlwaysAfterForm || AutoDataRefresh())
         DataRefresh();
 }
 

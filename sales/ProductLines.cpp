@@ -20,7 +20,25 @@ bool productKey(const QString& code, qint64* id)
 }
 }  // namespace
 
-ProductLines::ProductLines(LinesGrid* grid, QuantityRange range) : mGrid(grid), mRange(std::move(range)) {}
+ProductLines::ProductLines(LinesGrid* grid, QuantityRange range, std::function<void()> changed)
+    : mGrid(grid), mRange(std::move(range))
+{
+    mGrid->beforeColUpdate = [this](int row, int col, const QString& text) { return BeforeColUpdate(row, col, text); };
+    mGrid->formatText = &ProductLines::FormatText;
+    mAfterUpdate = QObject::connect(mGrid, &LinesGrid::afterColUpdate, mGrid,
+                                    [this, changed = std::move(changed)](int row, int) {
+                                        AfterColUpdate(row);
+                                        if (changed) changed();
+                                    });
+}
+
+ProductLines::~ProductLines()
+{
+    // The grid may outlive the lines while its form is torn down.
+    QObject::disconnect(mAfterUpdate);
+    mGrid->beforeColUpdate = nullptr;
+    mGrid->formatText = nullptr;
+}
 
 void ProductLines::SetUp(int rows)
 {

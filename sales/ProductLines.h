@@ -4,7 +4,9 @@
 // check of each typed or picked cell, the filling of a line from a product code, the line money, its "￥"
 // display, and the line totals. The form keeps its own totals boxes and what else its lines mean.
 #include "core/Currency.h"
+#include <QMetaObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class LinesGrid;
@@ -22,11 +24,17 @@ public:
         QString message;
     };
 
-    ProductLines(LinesGrid* grid, QuantityRange range);
+    // Takes over the grid's cells: each typed or picked cell is checked (BeforeColUpdate), an accepted one sets
+    // its row's money (AfterColUpdate) and then runs changed (the form's totals), and the money cells show
+    // FormatText.
+    ProductLines(LinesGrid* grid, QuantityRange range, std::function<void()> changed);
+    ~ProductLines();
+    ProductLines(const ProductLines&) = delete;
+    ProductLines& operator=(const ProductLines&) = delete;
 
     // Sizes the array (rows x 7, empty) and lays out the grid: headings, the locked columns 1, 2 and 5 on the
-    // tool-tip colour, price and money right-aligned, the money marked for its shown text (the form's
-    // FormatText handler, FormatText here), and the drop-down of the active products read now.
+    // tool-tip colour, price and money right-aligned, the money marked for its shown text (FormatText), and the
+    // drop-down of the active products read now.
     void SetUp(int rows);
 
     // Fills row from the active product with this code: name, unit, price, quantity 1, money = price. A code of
@@ -69,4 +77,5 @@ public:
 private:
     LinesGrid* mGrid;
     QuantityRange mRange;
+    QMetaObject::Connection mAfterUpdate;
 };

@@ -4,6 +4,7 @@
 #include "SaleOrder.h"
 #include "core/CustomerAddress.h"
 #include "core/Globals.h"
+#include "core/Focus.h"
 #include "core/InputCheck.h"
 #include "core/PickList.h"
 #include "core/RecordSet.h"
@@ -153,13 +154,6 @@ private:
     int mFields[kColumns] = {};
 };
 
-// Focus moving to another control leaves a box; a message box, a picker or a context menu opening over
-// the form does not, and must not run the box's leave handler a second time.
-bool leavesBox(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 template <class W> W* named(W* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
@@ -261,7 +255,8 @@ void frmSale::buildControls()
     dbgDetail = named(new LinesGrid(page), "dbgDetail");
     mLines = std::make_unique<ProductLines>(
         dbgDetail, ProductLines::QuantityRange{SaleStore::MinLineQuantity, SaleStore::MaxLineQuantity,
-                                               QStringLiteral("商品数量超出允许范围（-32768 至 32767）！")});
+                                               QStringLiteral("商品数量超出允许范围（-32768 至 32767）！")},
+        [this] { SumArray(); });
 
     // Totals: the due values in bold red, the settled values beside them; the program alone fills them.
     auto total = [page](const char* name, bool due) {
@@ -386,11 +381,6 @@ void frmSale::buildControls()
     connect(dtlCustomer, &QAbstractItemView::clicked, this, &frmSale::dtlCustomer_Click);
     dtlCustomer->installEventFilter(this);
     connect(cmbSender, qOverload<int>(&QComboBox::currentIndexChanged), this, &frmSale::cmbSender_Change);
-    connect(dbgDetail, &LinesGrid::afterColUpdate, this, &frmSale::dbgDetail_AfterColUpdate);
-    dbgDetail->beforeColUpdate = [this](int row, int col, const QString& text) {
-        return dbgDetail_BeforeColUpdate(row, col, text);
-    };
-    dbgDetail->formatText = [this](int col, const QString& value) { return dbgDetail_FormatText(col, value); };
 
     for (QWidget* w : {static_cast<QWidget*>(txtCustAccount), static_cast<QWidget*>(txtCustPhone),
                        static_cast<QWidget*>(txtCustAddress), static_cast<QWidget*>(txtCreateDate),
@@ -827,7 +817,7 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
     if (watched == dtlCustomer) {
         if (event->type() == QEvent::FocusIn) {
             dtlCustomer_GotFocus();
-        } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && leavesBox(static_cast<QFocusEvent*>(event)->reason())) {
+        } else if (!mMovingToGrid && FocusLeaves(event)) {
             showAddressList(false);
         } else if (event->type() == QEvent::KeyPress) {
             // Up and Down choose in the list itself; Enter picks, Esc closes it and goes back to the address.
@@ -872,21 +862,19 @@ bool frmSale::eventFilter(QObject* watched, QEvent* event)
             txtCustKeyEnter(b);
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && !mMovingToGrid && isVisible()
-               && leavesBox(static_cast<QFocusEvent*>(event)->reason())) {
-        auto refocus = [b] { QTimer::singleShot(0, b, [b] { b->setFocus(); }); };
+    } else if (!mMovingToGrid && LeavesBox(b, event)) {
         if (b == txtCustAccount) {
-            if (!txtCustAccount_Validate()) refocus();
+            if (!txtCustAccount_Validate()) TakeFocusBack(b);
             else txtCustAccount_LostFocus();
         } else if (b == txtCustPhone) {
             txtCustPhone_LostFocus();
         } else if (b == txtCustAddress) {
             // A click into the address list is part of choosing the address, not leaving it.
             if (QApplication::focusWidget() != dtlCustomer) txtCustAddress_LostFocus();
-        } else if (b == txtCreateDate && b->isEnabled()) {
-            if (!txtCreateDate_Validate()) refocus();
-        } else if (b == txtTransferFee && b->isEnabled()) {
-            if (!txtTransferFee_Validate()) refocus();
+        } else if (b == txtCreateDate) {
+            if (!txtCreateDate_Validate()) TakeFocusBack(b);
+        } else if (b == txtTransferFee) {
+            if (!txtTransferFee_Validate()) TakeFocusBack(b);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -913,28 +901,6 @@ void frmSale::btnAddCustomer_Click()
 
 // ---------------------------------------------------------------------------------------------------------
 // Lines and totals
-
-bool frmSale::FillProductInfoByID(const QString& id)
-{
-    return mLines->FillProductInfoByID(mCurRow, id);
-}
-
-bool frmSale::dbgDetail_BeforeColUpdate(int row, int col, const QString& text)
-{
-    mCurRow = row;
-    return mLines->BeforeColUpdate(row, col, text);
-}
-
-void frmSale::dbgDetail_AfterColUpdate(int row, int)
-{
-    mLines->AfterColUpdate(row);
-    SumArray();
-}
-
-QString frmSale::dbgDetail_FormatText(int col, const QString& value) const
-{
-    return ProductLines::FormatText(col, value);
-}
 
 void frmSale::SumArray()
 {

@@ -118,7 +118,6 @@ public slots:
     long GetNewSaleID();
     bool GetCustomerInfo(int mGetType);
     void ClearCustomerInfo();
-    bool FillProductInfoByID(const QString& id);
     void SumArray();
 
     bool btnSave_Click();
@@ -144,10 +143,6 @@ public slots:
     bool txtInContainer_Validate();
     void cmbSender_Change();
 
-    bool dbgDetail_BeforeColUpdate(int row, int col, const QString& text);
-    void dbgDetail_AfterColUpdate(int row, int col);
-    QString dbgDetail_FormatText(int col, const QString& value) const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -166,7 +161,6 @@ private:
     bool mAutoInMoney = false;
     bool mAutoInContainer = false;
     qint64 mStationID = 1;
-    int mCurRow = 0;              // the lines row being checked
     bool mSaving = false;         // inside btnSave_Click
     bool mCustomerShown = false;  // the customer boxes hold a customer found by a lookup
     bool mMovingToGrid = false;   // Enter, Down or a pick moves the focus and runs the lookup itself

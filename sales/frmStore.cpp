@@ -84,7 +84,8 @@ void frmStore::buildControls()
     dbgDetail = named(new LinesGrid(page), "dbgDetail");
     mLines = std::make_unique<ProductLines>(
         dbgDetail, ProductLines::QuantityRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
-                                               QStringLiteral("商品数量超出允许范围！")});
+                                               QStringLiteral("商品数量超出允许范围！")},
+        [this] { SumArray(); });
     lblStation = named(caption(page, "选择仓库所属供水站："), "lblStation");
     cmbStation = named(new QComboBox(page), "cmbStation");
 
@@ -140,13 +141,8 @@ void frmStore::buildControls()
     connect(btnExit, &QPushButton::clicked, this, &frmStore::btnExit_Click);
     connect(txtTotalAmount, &QLineEdit::textChanged, this, &frmStore::txtTotalAmount_Change);
     connect(txtTotalMoney, &QLineEdit::textChanged, this, &frmStore::txtTotalMoney_Change);
-    connect(dbgDetail, &LinesGrid::afterColUpdate, this, &frmStore::dbgDetail_AfterColUpdate);
     // A deleted row leaves the totals: they follow at once, so the save button and the saved totals agree.
     connect(dbgDetail, &LinesGrid::rowDeleted, this, [this] { SumArray(); });
-    dbgDetail->beforeColUpdate = [this](int row, int col, const QString& text) {
-        return dbgDetail_BeforeColUpdate(row, col, text);
-    };
-    dbgDetail->formatText = [this](int col, const QString& value) { return dbgDetail_FormatText(col, value); };
 }
 
 void frmStore::showEvent(QShowEvent* e)
@@ -233,25 +229,6 @@ bool frmStore::Form_Load()
 
 // ---------------------------------------------------------------------------------------------------------
 // Lines and totals
-
-bool frmStore::FillProductInfoByID(const QString& code) { return mLines->FillProductInfoByID(mCurRow, code); }
-
-bool frmStore::dbgDetail_BeforeColUpdate(int row, int col, const QString& text)
-{
-    mCurRow = row;
-    return mLines->BeforeColUpdate(row, col, text);
-}
-
-void frmStore::dbgDetail_AfterColUpdate(int row, int)
-{
-    mLines->AfterColUpdate(row);
-    SumArray();
-}
-
-QString frmStore::dbgDetail_FormatText(int col, const QString& value) const
-{
-    return ProductLines::FormatText(col, value);
-}
 
 void frmStore::SumArray()
 {

@@ -54,16 +54,12 @@ public:
 public slots:
     // The opening steps; false when the document to edit or its lines cannot be read (the editor closes).
     bool Form_Load();
-    bool FillProductInfoByID(const QString& code);
     void SumArray();
     void RefreshSaveButton();
     void ClearInput();
 
     bool btnSave_Click();
     void btnExit_Click();
-    bool dbgDetail_BeforeColUpdate(int row, int col, const QString& text);
-    void dbgDetail_AfterColUpdate(int row, int col);
-    QString dbgDetail_FormatText(int col, const QString& value) const;
     void txtTotalAmount_Change();
     void txtTotalMoney_Change();
 
@@ -81,7 +77,6 @@ private:
     bool endSave(bool statementsDone);
 
     std::unique_ptr<ProductLines> mLines;
-    int mCurRow = 0;          // the lines row being checked
     qint64 mStationID = 1;
     QDate mCreateDate;       // the date a new document is written with
     bool mLocked = false;     // a generated or posted document: nothing can be saved

@@ -119,31 +119,14 @@ void frmStoreAdmin::DataRefresh()
     ListWindow::DataRefresh();
 }
 
-void frmStoreAdmin::OpenEditor(int actionType, long id)
-{
-    frmStore editor(this);
-    editor.mActionType = actionType;
-    editor.mCurID = id;
-    editor.ShowForm();
-    if (GetSysValue(QStringLiteral("AutoDataRefresh")) == QLatin1String("1")) DataRefresh();
-}
-
 void frmStoreAdmin::AddNew()
 {
-    if (!CheckRight(RightStore)) return;
-    OpenEditor(1, 0);
+    if (CheckRight(RightStore)) OpenEditor(1, this, &frmStore::ShowForm);
 }
 
 void frmStoreAdmin::EditData()
 {
-    if (!CheckRight(RightStore)) return;
-    bool ok = false;
-    const long id = currentID().toLong(&ok);
-    if (!ok) {
-        Notice(QStringLiteral("请先选定您要编辑的记录！"), kHint);
-        return;
-    }
-    OpenEditor(2, id);
+    if (CheckRight(RightStore)) OpenEditor(2, this, &frmStore::ShowForm);
 }
 
 void frmStoreAdmin::ShowFilter()

@@ -38,7 +38,5 @@ protected:
     void dbgMain_FetchRowStyle(int bookmark, DataGrid::RowStyle& style) override;
 
 private:
-    // Shows the editor modally, then refreshes when AutoDataRefresh is "1".
-    void OpenEditor(int actionType, long id);
     int mFinishCol = -1;   // rsClone's FinishFlag field
 };

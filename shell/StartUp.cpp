@@ -81,9 +81,19 @@ short ToUserID(const QString& boundText)
     return short(value);
 }
 
+QIcon ProgramIcon()
+{
+    Q_INIT_RESOURCE(shell);   // the resources of a static library are linked only when named
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/dorvex-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 bool StartUp(int* exitCode, void (*openDatabase)())
 {
     *exitCode = 0;
+    QApplication::setWindowIcon(ProgramIcon());
     try {
         gConnection.reset();
         openDatabase();

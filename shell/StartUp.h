@@ -3,6 +3,7 @@
 // main window.
 #include "core/Connection.h"
 #include "core/Edition.h"
+#include <QIcon>
 #include <QString>
 
 // The whole program with the edition's database opening: returns the process's exit code.
@@ -12,10 +13,14 @@ int RunProgram(int argc, char** argv, void (*openDatabase)());
 // linker takes the edition's object before the core library, which also uses it, is scanned.
 inline int RunDorvex(int argc, char** argv) { return RunProgram(argc, argv, &OpenDatabase); }
 
-// Start-up after the single-instance check, inside a running QApplication: opens the database, shows the
-// splash and the login, sets gCurrentUserID and shows the main window maximised. True when the program
-// goes on into its event loop; false when it ends, with *exitCode (0 after a cancelled login, 1 after the
-// failure box).
+// The program's own icon, a drop of water, in the sizes drawn for it (from the resources): every window's and
+// the task bar's.
+QIcon ProgramIcon();
+
+// Start-up after the single-instance check, inside a running QApplication: gives the application its icon,
+// opens the database, shows the splash and the login, sets gCurrentUserID and shows the main window
+// maximised. True when the program goes on into its event loop; false when it ends, with *exitCode (0 after
+// a cancelled login, 1 after the failure box).
 bool StartUp(int* exitCode, void (*openDatabase)() = &OpenDatabase);
 
 // The failure box of start-up: critical icon, OK, titled "失败".

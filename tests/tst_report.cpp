@@ -142,6 +142,7 @@ private slots:
     void dialogStates();
     void dialogLeaveChecks();
     void dialogEnterRunsChecks();
+    void dialogTabGoesRound();
     void accountTypedWhole_data();
     void accountTypedWhole();
     void dialogPickerWithoutChoice();
@@ -519,6 +520,29 @@ void tst_Report::accountTypedWhole()
              QStringLiteral("数据输入格式不正确， ") + typed + QStringLiteral(" 不是有效的整数！"));
     QVERIFY(d.isVisible());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtAccount));
+}
+
+// Tab goes through the inputs, then 确定 and 取消 in their row, and from there back to the first input; Esc
+// closes the dialog.
+void tst_Report::dialogTabGoesRound()
+{
+    DORVEX_USE_DB(Engine::SQLite);
+    frmSetReport d;
+    showCustomerDialog(d);
+    if (QTest::currentTestFailed()) return;
+    d.txtAccount->setText(QStringLiteral("101"));   // enables 确定
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtStartDate));
+    QStringList seen;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, QStringList({"btnPickStart", "txtEndDate", "btnPickEnd", "txtAccount", "btnOk", "btnCancel",
+                                "txtStartDate", "btnPickStart"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QVERIFY(!d.mResult);
+    QVERIFY(MsgBox::recorded().empty());
 }
 
 void tst_Report::dialogEnterRunsChecks()

@@ -341,7 +341,7 @@ void tst_sale_form::amountDisplay()
 {
     QFETCH(QString, value);
     QFETCH(QString, shown);
-    QCOMPARE(frmSale::instance()->dbgDetail_FormatText(5, value), shown);
+    QCOMPARE(frmSale::instance()->dbgDetail->formatText(5, value), shown);
 }
 
 void tst_sale_form::automaticSettlement()

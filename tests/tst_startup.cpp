@@ -308,6 +308,13 @@ void TestStartUp::splashTimesOutAndLoginSucceeds()
     QCOMPARE(qint64(gCurrentUserID), rs->toInt(QStringLiteral("ID")));
     QVERIFY(frmMain::instance()->isVisible());
     QVERIFY(frmMain::instance()->windowState() & Qt::WindowMaximized);
+    // The program's own icon, drawn in its resources: the application's, so the main window's and every
+    // child window's, whose corner shows it when maximised.
+    const QImage own = QImage(QStringLiteral(":/icons/dorvex-32.png")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!own.isNull());
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), own);
+    QCOMPARE(frmMain::instance()->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), own);
 }
 
 void TestStartUp::cancelledLoginEndsSilently()
