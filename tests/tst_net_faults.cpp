@@ -3,13 +3,21 @@
 // during saves, a connection value holding ".dsn", and a record-set write racing another workstation.
 // The server restart disturbs every connection of the cluster: this executable runs alone (RUN_SERIAL).
 #include "TestDb.h"
+#include "core/Globals.h"
 #include "core/RecordStorage.h"
 #include "core/mDatabase.h"
 #include "editions/net/mNetDatabase.h"
+#include "ledger_fixture.h"
+#include "masterdata/frmCustomer.h"
+#include "masterdata/frmSender.h"
 #include "platform/MsgBox.h"
 #include "sales/SaleOrder.h"
+#include "sales/frmSale.h"
+#include "sales/frmSaleAdmin.h"
 #include "sale_fixture.h"
+#include "shell/IncomingCall.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QtTest>
 
@@ -22,6 +30,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 #include <cstring>
 #include <sys/wait.h>
@@ -217,6 +226,72 @@ bool restartServer()
     return p.exitCode() == 0;
 }
 
+// While it lives, every commit that wrote something waits after writing its commit record for a synchronous
+// standby that does not exist: the answer to COMMIT does not come until the session is ended.
+class StandbyNeverAnswers {
+public:
+    explicit StandbyNeverAnswers(Connection& admin) : mAdmin(admin)
+    {
+        QString e;
+        mOn = mAdmin.execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e);
+        if (!mOn) qWarning("standby: %s", qPrintable(e));
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+    }
+    ~StandbyNeverAnswers()
+    {
+        QString e;
+        mAdmin.execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+        QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000);
+    }
+    // Whether the program's connection sees the setting (the server's processes read it as they go).
+    bool seen() const
+    {
+        return mOn && QTest::qWaitFor([] { return setting(*gConnection) == QLatin1String("dorvex_no_such_standby"); },
+                                      10000);
+    }
+
+private:
+    static QString setting(Connection& c)
+    {
+        return scalar(c, Sql("SELECT current_setting('synchronous_standby_names')")).toString();
+    }
+    Connection& mAdmin;
+    bool mOn = false;
+};
+
+// Ends the server process pid from a connection of its own as soon as it waits for the standby, as an
+// administrator (or the server shutting down) would: the connection breaks while the commit waits.
+class EndWhenWaiting {
+public:
+    EndWhenWaiting(std::unique_ptr<ServerConnection> own, qint64 pid) : mOwn(std::move(own))
+    {
+        mThread = std::thread([this, pid] {
+            while (!mStop) {
+                if (scalar(*mOwn, Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=? AND wait_event='SyncRep'", {pid}))
+                        .toInt() > 0) {
+                    mEnded = scalar(*mOwn, Sql("SELECT pg_terminate_backend(CAST(? AS integer))", {pid})).toBool();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~EndWhenWaiting() { stop(); }
+    bool stop()
+    {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+        return mEnded;
+    }
+
+private:
+    std::unique_ptr<ServerConnection> mOwn;
+    std::thread mThread;
+    std::atomic<bool> mStop{false};
+    bool mEnded = false;
+};
+
 }  // namespace
 
 class tst_net_faults : public QObject {
@@ -278,7 +353,7 @@ private slots:
         QVERIFY(!OpenRecordset("SELECT NoSuchColumn FROM Station"));
         QVERIFY(gConnection->transactionAborted());
         QVERIFY(!ExecuteSQL(Sql("INSERT INTO Station(Name,Status) VALUES ('y','1')")));   // runs nothing
-        QVERIFY(!gConnection->CommitTrans());
+        QVERIFY(gConnection->Commit() != Connection::CommitOutcome::Committed);
         QVERIFY(gConnection->RollbackTrans());
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
         QVERIFY(MsgBox::recorded()[0].text.startsWith(kWriteError));
@@ -432,13 +507,7 @@ private slots:
         static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
         const qint64 pid = backendPid();
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
-        auto noStandby = qScopeGuard([&] {
-            if (!standby) return;
-            admin->execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
-            scalar(*admin, Sql("SELECT pg_reload_conf()"));
-            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT current_setting('synchronous_standby_names')")).toString(),
-                                      QString(), 10000);
-        });
+        std::optional<StandbyNeverAnswers> noAnswer;
         std::thread resumer;
         std::atomic<bool> stop{false};
         auto joinResumer = qScopeGuard([&] {
@@ -446,12 +515,8 @@ private slots:
             if (resumer.joinable()) resumer.join();
         });
         if (standby) {
-            QVERIFY2(admin->execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e),
-                     qPrintable(e));
-            scalar(*admin, Sql("SELECT pg_reload_conf()"));
-            QTRY_COMPARE_WITH_TIMEOUT(
-                OpenRecordset("SELECT current_setting('synchronous_standby_names') AS S")->text(QStringLiteral("S")),
-                QStringLiteral("dorvex_no_such_standby"), 10000);
+            noAnswer.emplace(*admin);
+            QVERIFY(noAnswer->seen());
         } else {
             SaleStore::beforeCommitHook = [&] {
                 ::kill(pid_t(pid), SIGSTOP);
@@ -497,6 +562,116 @@ private slots:
         QCOMPARE(scalar(*admin, Sql("SELECT count(*) FROM Sale s, Customer c WHERE s.CustomerID=c.ID AND c.Address=?",
                                     {address})).toInt(),
                  storedAtLast ? 1 : 0);
+    }
+
+    // A write made of one statement (a window's save or edit, a ledger's action, a record set's write, a setting,
+    // the call log's row) while the answer to its commit is lost: the server waits after writing the commit record
+    // (a standby that never answers) until the watchdog cuts the connection, or until the server ends the waiting
+    // process (the connection breaks). The write is stored once, and the window goes on as after any save: no
+    // error box, nothing sent a second time.
+    void singleWriteAnswerLost_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("broken");   // else: cut by the time limit
+        for (const char* kind : {"new delivery man", "customer edit", "ledger money in", "record set update",
+                                 "new setting", "incoming call"}) {
+            QTest::addRow("%s, cut", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, broken", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void singleWriteAnswerLost()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, broken);
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        gCurrentUserID = 1;
+        const SaleFixture f = seedSaleFixture();
+        auto admin = secondWorkstation();
+        QVERIFY(admin);
+        auto count = [&](const Sql& sql) { return scalar(*admin, sql).toInt(); };
+
+        // What each kind needs before the fault, its write, and how many rows show it stored.
+        std::function<bool()> write;
+        Sql stored;
+        QStringList expectedBoxes;
+        frmSender sender;
+        frmCustomer customer;
+        frmSaleAdmin* ledger = nullptr;
+        IncomingCall call;
+        RecordSetPtr rs;
+        if (kind == QLatin1String("new delivery man")) {
+            QVERIFY(sender.Form_Load());
+            sender.txtName->setText(QStringLiteral("新来的送水工"));
+            write = [&] { return sender.btnSave_Click() && sender.txtName->text().isEmpty(); };
+            stored = Sql("SELECT count(*) FROM Sender WHERE name=?", {QStringLiteral("新来的送水工")});
+        } else if (kind == QLatin1String("customer edit")) {
+            const qint64 id = ledger::addCustomer(QStringLiteral("幸福路8号"), 808);
+            customer.mActionType = 2;
+            customer.mCurID = long(id);
+            QVERIFY(customer.Form_Load());
+            customer.txtName->setText(QStringLiteral("改过的名字"));
+            write = [&] { return customer.btnSave_Click(); };
+            stored = Sql("SELECT count(*) FROM Customer WHERE Name=? AND ID=?", {QStringLiteral("改过的名字"), id});
+        } else if (kind == QLatin1String("ledger money in")) {
+            const qint64 id = ledger::addOrder(ledger::addCustomer(QStringLiteral("幸福路9号"), 909));
+            SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+            ledger = frmSaleAdmin::instance();
+            ledger->Form_Load();
+            QVERIFY(ledger::selectRow(ledger, id));
+            write = [&] { return QMetaObject::invokeMethod(ledger, "InMoney"); };
+            stored = Sql("SELECT count(*) FROM Sale WHERE ID=? AND InMoney=TotalMoney", {id});
+            expectedBoxes << QStringLiteral("成功收到%1号单据销售款：人民币37.5元！").arg(id);
+        } else if (kind == QLatin1String("record set update")) {
+            QVERIFY(ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES ('Lost','0')")));
+            rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Lost'");
+            QVERIFY(rs);
+            rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+            write = [&] { return rs->Update(); };
+            stored = Sql("SELECT count(*) FROM SysValue WHERE Name='Lost' AND myValue='mine'");
+        } else if (kind == QLatin1String("new setting")) {
+            write = [&] { return SetSysValue(QStringLiteral("LostSetting"), QStringLiteral("1")); };
+            stored = Sql("SELECT count(*) FROM SysValue WHERE Name='LostSetting'");
+        } else {
+            frmSale* form = frmSale::instance();
+            form->mActionType = 1;
+            form->mCurID = 0;
+            write = [&call, form] {
+                Modal::setHandler([&call, form](QWidget*) {
+                    call.Receive(QStringLiteral("5550123"));
+                    form->hide();
+                    return 0;
+                });
+                form->ShowForm();
+                Modal::setHandler(nullptr);
+                return true;
+            };
+            stored = Sql("SELECT count(*) FROM Call WHERE PhoneNumber='5550123'");
+        }
+        QCOMPARE(count(stored), 0);
+        MsgBox::startRecording([](const MsgBox::Shown& b) {
+            return b.buttons == MsgBox::YesNo ? MsgBox::IdYes : MsgBox::IdOK;
+        });
+        MsgBox::clearRecorded();
+
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
+        const qint64 pid = backendPid();
+        auto resume = qScopeGuard([] { Modal::setHandler(nullptr); });
+        {
+            StandbyNeverAnswers noAnswer(*admin);
+            QVERIFY(noAnswer.seen());
+            std::optional<EndWhenWaiting> ender;
+            if (broken) ender.emplace(secondWorkstation(), pid);
+            QVERIFY(write());
+            if (broken) QVERIFY(ender->stop());   // it was the break, not the limit, that ended the wait
+        }
+        QVERIFY(backendPid() != pid);
+        QStringList boxes;
+        for (const MsgBox::Shown& b : MsgBox::recorded()) boxes << b.text;
+        QCOMPARE(boxes, expectedBoxes);
+        QVERIFY(!gConnection->inTransaction());
+        // The old session is gone, nothing of it left to commit later: stored once.
+        QTRY_COMPARE_WITH_TIMEOUT(count(Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=?", {pid})), 0, 10000);
+        QCOMPARE(count(stored), 1);
     }
 
     // A session cut by the watchdog is ended as soon as the new connection is open, and only that session:
