@@ -533,7 +533,8 @@ private slots:
         const qint64 id = SaleStore::SaveNew(order(f, address), 1);
         SaleStore::beforeCommitHook = nullptr;
         QVERIFY(!gConnection->inTransaction());
-        QVERIFY(backendPid() != pid);
+        QVERIFY2(backendPid() != pid, qPrintable(QStringLiteral("order %1, boxes: %2").arg(id).arg(
+                                          MsgBox::recorded().empty() ? QString() : MsgBox::recorded()[0].text)));
         if (outcome == int(Connection::CommitOutcome::Committed)) {
             // As after any save: the order's key and no box.
             QVERIFY(id > 0);
