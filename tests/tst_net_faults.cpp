@@ -226,40 +226,6 @@ bool restartServer()
     return p.exitCode() == 0;
 }
 
-// While it lives, every commit that wrote something waits after writing its commit record for a synchronous
-// standby that does not exist: the answer to COMMIT does not come until the session is ended.
-class StandbyNeverAnswers {
-public:
-    explicit StandbyNeverAnswers(Connection& admin) : mAdmin(admin)
-    {
-        QString e;
-        mOn = mAdmin.execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e);
-        if (!mOn) qWarning("standby: %s", qPrintable(e));
-        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
-    }
-    ~StandbyNeverAnswers()
-    {
-        QString e;
-        mAdmin.execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
-        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
-        QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000);
-    }
-    // Whether the program's connection sees the setting (the server's processes read it as they go).
-    bool seen() const
-    {
-        return mOn && QTest::qWaitFor([] { return setting(*gConnection) == QLatin1String("dorvex_no_such_standby"); },
-                                      10000);
-    }
-
-private:
-    static QString setting(Connection& c)
-    {
-        return scalar(c, Sql("SELECT current_setting('synchronous_standby_names')")).toString();
-    }
-    Connection& mAdmin;
-    bool mOn = false;
-};
-
 // Ends the server process pid from a connection of its own as soon as it waits for the standby, as an
 // administrator (or the server shutting down) would: the connection breaks while the commit waits.
 class EndWhenWaiting {
@@ -290,6 +256,87 @@ private:
     std::thread mThread;
     std::atomic<bool> mStop{false};
     bool mEnded = false;
+};
+
+// While it lives, every commit that wrote something waits after writing its commit record for a synchronous
+// standby that does not exist: the answer to COMMIT does not come until the session is ended.
+class StandbyNeverAnswers {
+public:
+    explicit StandbyNeverAnswers(Connection& admin) : mAdmin(admin)
+    {
+        QString e;
+        mOn = mAdmin.execute(Sql("CREATE TABLE IF NOT EXISTS standby_probe(n integer)"), &e) &&
+              mAdmin.execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e);
+        if (!mOn) qWarning("standby: %s", qPrintable(e));
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+    }
+    ~StandbyNeverAnswers()
+    {
+        QString e;
+        mAdmin.execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+        QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000);
+    }
+    // Whether commits wait now. The server's processes read the setting as they go, and a commit waits only once
+    // the checkpointer has read it too: a commit of a connection of its own is tried until one waits (and is
+    // ended then).
+    bool seen() const
+    {
+        if (!mOn) return false;
+        auto probe = secondWorkstation();
+        if (!probe) return false;
+        EndWhenWaiting ender(secondWorkstation(), scalar(*probe, Sql("SELECT pg_backend_pid()")).toLongLong());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        QString e;
+        while (probe->execute(Sql("INSERT INTO standby_probe VALUES (1)"), &e)) {   // committed at once: not yet
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ender.stop();
+    }
+
+private:
+    static QString setting(Connection& c)
+    {
+        return scalar(c, Sql("SELECT current_setting('synchronous_standby_names')")).toString();
+    }
+    Connection& mAdmin;
+    bool mOn = false;
+};
+
+// The program's connection, while it lives, is an operator's login that may not end sessions
+// (pg_terminate_backend); the fixture's connection comes back at the end.
+class LoginThatMayNotEnd {
+public:
+    LoginThatMayNotEnd(Connection& admin, const QString& db)
+        : mAdmin(admin), mRole(QStringLiteral("op_noend_%1").arg(QCoreApplication::applicationPid()))
+    {
+        QString e;
+        for (const QString& statement :
+             {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw_noend'"),
+              QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+              QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
+              QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint) FROM PUBLIC")})
+            if (!mAdmin.execute(Sql(statement.arg(mRole)), &e)) qWarning("role: %s", qPrintable(e));
+        mFixture = std::move(gConnection);
+        gConnection = connectTo(QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=pw_noend;database=%3")
+                                    .arg(qEnvironmentVariable("PGHOST"), mRole, db));
+    }
+    ~LoginThatMayNotEnd()
+    {
+        gConnection = std::move(mFixture);
+        QTest::qWaitFor([this] {
+            return scalar(mAdmin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {mRole})).toInt() == 0;
+        }, 10000);
+        QString e;
+        mAdmin.execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(mRole)), &e);
+        mAdmin.execute(Sql(QStringLiteral("DROP ROLE %1").arg(mRole)), &e);
+    }
+
+private:
+    Connection& mAdmin;
+    QString mRole;
+    std::unique_ptr<Connection> mFixture;
 };
 
 }  // namespace
@@ -482,26 +529,9 @@ private slots:
         auto admin = secondWorkstation();
         QVERIFY(admin);
         QString e;
-        const QString role = QStringLiteral("op_noend_%1").arg(QCoreApplication::applicationPid());
-        auto dropRole = qScopeGuard([&] {
-            if (mayEnd) return;
-            gConnection.reset();
-            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {role})).toInt(),
-                                      0, 10000);
-            admin->execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(role)), &e);
-            admin->execute(Sql(QStringLiteral("DROP ROLE %1").arg(role)), &e);
-        });
+        std::optional<LoginThatMayNotEnd> noEnd;
         if (!mayEnd) {
-            // An operator's login that may not end sessions.
-            for (const QString& statement :
-                 {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw_noend'"),
-                  QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
-                  QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")})
-                QVERIFY2(admin->execute(Sql(statement.arg(role)), &e), qPrintable(e));
-            QVERIFY2(admin->execute(Sql("REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint) FROM PUBLIC"), &e),
-                     qPrintable(e));
-            gConnection = connectTo(QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=pw_noend;database=%3")
-                                        .arg(qEnvironmentVariable("PGHOST"), role, db));
+            noEnd.emplace(*admin, db);
             QVERIFY(gConnection);
         }
         static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
@@ -569,27 +599,38 @@ private slots:
     // the call log's row) while the answer to its commit is lost: the server waits after writing the commit record
     // (a standby that never answers) until the watchdog cuts the connection, or until the server ends the waiting
     // process (the connection breaks). The write is stored once, and the window goes on as after any save: no
-    // error box, nothing sent a second time.
+    // error box, nothing sent a second time. When the old session cannot be ended (the login may not), the server
+    // cannot say yet: the box says the write may be stored and where to look, and it is stored once at last.
     void singleWriteAnswerLost_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("broken");   // else: cut by the time limit
-        for (const char* kind : {"new delivery man", "customer edit", "ledger money in", "record set update",
-                                 "new setting", "incoming call"}) {
-            QTest::addRow("%s, cut", kind) << QString::fromLatin1(kind) << false;
-            QTest::addRow("%s, broken", kind) << QString::fromLatin1(kind) << true;
-        }
+        QTest::addColumn<int>("fault");      // 0: cut by the time limit, 1: broken, 2: cut, the session not ended
+        QTest::addColumn<QString>("check");  // where the box of an unknown outcome sends the operator
+        const std::pair<const char*, const char*> kinds[] = {
+            {"new delivery man", "请先在“送水工管理”中查找这个送水工，确认没有保存后再重新录入，以免重复。"},
+            {"customer edit", "请先在“客户资料管理”中查看这个客户的资料，确认没有保存后再重新修改。"},
+            {"ledger money in", "请刷新列表，查看这张单据是否已经办理，确认没有办理后再重新操作。"},
+            {"record set update", "请先查看刚才操作的资料，确认没有保存后再重新操作，以免重复。"},
+            {"new setting", "请重新打开“系统设置”，查看这项设置是否已经保存，确认没有保存后再重新设置。"},
+            {"incoming call", "请在“客户来电记录”中查看这次来电是否已经记录。"},
+        };
+        for (const auto& [kind, check] : kinds)
+            for (int fault : {0, 1, 2})
+                QTest::addRow("%s, %s", kind, fault == 0 ? "cut" : fault == 1 ? "broken" : "cut, not ended")
+                    << QString::fromLatin1(kind) << fault << QString::fromUtf8(check);
     }
     void singleWriteAnswerLost()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, broken);
+        QFETCH(int, fault);
+        QFETCH(QString, check);
         DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
         gCurrentUserID = 1;
         const SaleFixture f = seedSaleFixture();
         auto admin = secondWorkstation();
         QVERIFY(admin);
         auto count = [&](const Sql& sql) { return scalar(*admin, sql).toInt(); };
+        std::optional<LoginThatMayNotEnd> noEnd;
 
         // What each kind needs before the fault, its write, and how many rows show it stored.
         std::function<bool()> write;
@@ -649,6 +690,15 @@ private slots:
             stored = Sql("SELECT count(*) FROM Call WHERE PhoneNumber='5550123'");
         }
         QCOMPARE(count(stored), 0);
+        if (fault == 2) {
+            noEnd.emplace(*admin, databaseName());
+            QVERIFY(gConnection);
+            if (rs) {   // read again on the operator's connection
+                rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Lost'");
+                QVERIFY(rs);
+                rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+            }
+        }
         MsgBox::startRecording([](const MsgBox::Shown& b) {
             return b.buttons == MsgBox::YesNo ? MsgBox::IdYes : MsgBox::IdOK;
         });
@@ -657,19 +707,32 @@ private slots:
         static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
         const qint64 pid = backendPid();
         auto resume = qScopeGuard([] { Modal::setHandler(nullptr); });
+        bool written = false;
         {
             StandbyNeverAnswers noAnswer(*admin);
             QVERIFY(noAnswer.seen());
             std::optional<EndWhenWaiting> ender;
-            if (broken) ender.emplace(secondWorkstation(), pid);
-            QVERIFY(write());
-            if (broken) QVERIFY(ender->stop());   // it was the break, not the limit, that ended the wait
-        }
-        QVERIFY(backendPid() != pid);
+            if (fault == 1) ender.emplace(secondWorkstation(), pid);
+            written = write();
+            if (fault == 1) QVERIFY(ender->stop());   // it was the break, not the limit, that ended the wait
+            QVERIFY(backendPid() != pid);
+            QVERIFY(!gConnection->inTransaction());
+        }   // the standby is given up: a commit still waiting ends now
         QStringList boxes;
         for (const MsgBox::Shown& b : MsgBox::recorded()) boxes << b.text;
-        QCOMPARE(boxes, expectedBoxes);
-        QVERIFY(!gConnection->inTransaction());
+        if (fault == 2) {
+            // Not known: the write's own words, and nothing that says it was cancelled.
+            // The windows' saves say they did not save (the form stays filled in); the ledger and the call say
+            // nothing more than the box.
+            QVERIFY(kind == QLatin1String("incoming call") || kind == QLatin1String("ledger money in") || !written);
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].contains(QStringLiteral("无法确定本次保存是否已经完成")), qPrintable(boxes[0]));
+            QVERIFY2(boxes[0].endsWith(check), qPrintable(boxes[0]));
+            QVERIFY2(!boxes[0].contains(QStringLiteral("已取消")), qPrintable(boxes[0]));
+        } else {
+            QVERIFY(written);
+            QCOMPARE(boxes, expectedBoxes);
+        }
         // The old session is gone, nothing of it left to commit later: stored once.
         QTRY_COMPARE_WITH_TIMEOUT(count(Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=?", {pid})), 0, 10000);
         QCOMPARE(count(stored), 1);
