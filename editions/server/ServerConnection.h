@@ -4,20 +4,19 @@
 //
 // Every statement, BEGIN, COMMIT and ROLLBACK included, runs under the time limit and the watchdog. A statement
 // that fails with the connection (cut by the watchdog, or broken: the server ended the session, restarted, the
-// network dropped it) leaves the connection broken. It is opened again with the same settings at once when the
-// statement was cut, ran inside a transaction or may have written, otherwise before the next statement; a
-// broken connection is also opened again before the next statement that finds it so.
+// network dropped it) leaves the connection broken, and the connection is opened again with the same settings at
+// once (after a failed BEGIN or ROLLBACK, or a question of the connection's own: before the next statement).
 //
-// What is sent again on the new connection: a read outside a transaction, and the first statement of a
-// transaction (nothing of it can have been stored without its COMMIT; the transaction begins again there).
-// Nothing else: a statement cut after a stall (it would stall again), a statement after others in a transaction
-// (the transaction is lost with the old session: the statement fails and the transaction counts as aborted), a
-// write outside a transaction (it may be stored: it fails with words that say so; the program's own writes run in
-// transactions of their own, WriteOnce), and a COMMIT.
+// Sent again on the new connection, unless it was cut after a stall (it would stall again): a read outside a
+// transaction, and the first statement of a transaction (nothing of it can be stored without its COMMIT; the
+// transaction begins again there). Nothing else: a statement after others in a transaction (the transaction is
+// lost with the old session: the statement fails and the transaction counts as aborted), a write outside a
+// transaction (it may be stored: it fails with words that say so; the program's own writes run in transactions of
+// their own, WriteOnce), a COMMIT.
 //
 // The session of a connection that was cut or broke is ended on the server (PostgreSQL) as soon as the new
-// connection is open, so that a server that wakes up again neither keeps its locks nor commits what it was sent
-// before; it is known by its process number, client port and start time, so that no other workstation's session
+// connection is open, so that a server that wakes up again neither keeps its locks nor goes on with what it was
+// sent; it is known by its process number, client port and start time, so that no other workstation's session
 // that took the number meanwhile is ended.
 //
 // A COMMIT whose answer is lost (cut, or the connection broke) may have been stored: the server may wait after
