@@ -250,7 +250,7 @@ bool measureServerClosing(const char* label)
         const bool read = q.text().trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
         ok = ok && (read ? bare->query(q, &error) != nullptr : bare->execute(q, &error));
     }
-    ok = ok && bare->CommitTrans();
+    ok = ok && bare->Commit() == Connection::CommitOutcome::Committed;
     const double bareMs = t.nsecsElapsed() / 1e6;
     char line[300];
     std::snprintf(line, sizeof line,

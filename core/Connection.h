@@ -60,16 +60,15 @@ public:
     // Transactions. A statement that fails inside a transaction has the database layer roll it back at once
     // (AbortTransaction), before any message waits for the operator, so that nothing stays locked meanwhile.
     // The transaction then counts as open but aborted until its owner ends it: RollbackTrans only clears it,
-    // CommitTrans fails, and statements run in it fail without reaching the database.
+    // Commit answers NotCommitted, and statements run in it fail without reaching the database.
     bool BeginTrans();
     // What a commit left in the database. Unknown: the answer to COMMIT was lost with the connection and the
     // server could not be asked afterwards (or could not say yet); the transaction may be stored.
     enum class CommitOutcome { Committed, NotCommitted, Unknown };
     CommitOutcome Commit();
-    bool CommitTrans() { return Commit() == CommitOutcome::Committed; }
     bool RollbackTrans();
     bool inTransaction() const { return mTransaction != Transaction::None; }
-    // Why the last BeginTrans or CommitTrans failed, when the engine could say (empty otherwise).
+    // Why the last BeginTrans or Commit failed, when the engine could say (empty otherwise).
     const QString& transactionError() const { return mTransactionError; }
     bool transactionAborted() const { return mTransaction == Transaction::Aborted; }
     void AbortTransaction();

@@ -975,7 +975,7 @@ void RecordSet::CancelUpdate()
     mPending.clear();
 }
 
-bool RecordSet::Update()
+bool RecordSet::Update(const QString& howToCheck)
 {
     if (mPending.isEmpty()) return true;
     if (isBOF() || isEOF()) {
@@ -1014,12 +1014,17 @@ bool RecordSet::Update()
         }
         sql.bind(read);
     }
-    qint64 changed = 0;
-    if (!ExecuteSQLOn(mTable->connection, sql, &changed)) return false;
-    if (changed == 0) {
-        ShowDbError(true, QStringLiteral("要更新的行已不存在或已被其他用户修改。"), mTable->connection);
-        return false;
-    }
+    Connection* connection = mTable->connection;
+    const bool stored = WriteOnce(
+        [&] {
+            qint64 changed = 0;
+            if (!ExecuteSQLOn(connection, sql, howToCheck, &changed)) return false;
+            if (changed > 0) return true;
+            ShowDbError(true, QStringLiteral("要更新的行已不存在或已被其他用户修改。"), connection);
+            return false;
+        },
+        howToCheck, connection);
+    if (!stored) return false;
     for (int c : cols) mTable->columns[size_t(c)].set(row, mPending.value(c));
     mPending.clear();
     return true;

@@ -84,9 +84,10 @@ public:
     RecordSetPtr Clone() const;
 
     // Writing: set fields of the current row, then Update() runs one UPDATE through the connection the
-    // set came from (ExecuteSQL's error box on failure) and keeps the new values when it succeeds.
+    // set came from (a write of its own outside a transaction, with howToCheck: ExecuteSQL) and keeps the new
+    // values when they are stored.
     void setValue(const QString& field, const QVariant& value);
-    bool Update();
+    bool Update(const QString& howToCheck = QString());
     void CancelUpdate();
 
     const RecordTable& table() const { return *mTable; }

@@ -74,7 +74,8 @@ void frmChangePwd::btnOk_Click()
         MsgBox::Show(QStringLiteral("更改密码失败！"), MsgBox::Critical, QStringLiteral("失败"));
         return;
     }
-    ExecuteSQL(Sql("update sysuser set pwd=? where ID=?", {hash, int(gCurrentUserID)}));
+    ExecuteSQL(Sql("update sysuser set pwd=? where ID=?", {hash, int(gCurrentUserID)}),
+               QStringLiteral("请下次登录时先试用新密码，新密码无法登录时再用原来的密码登录。"));
     accept();
 }
 

@@ -43,40 +43,42 @@ void ShowDbError(bool write, const QString& error, Connection* connection)
     MsgBox::Show(prefix + error, MsgBox::Critical, QStringLiteral("系统错误"));
 }
 
-QString TransactionFailure(const QString& what)
+QString TransactionFailure(const QString& what, Connection* connection)
 {
-    const QString reason = gConnection ? gConnection->transactionError() : QString();
+    if (!connection) connection = gConnection.get();
+    const QString reason = connection ? connection->transactionError() : QString();
     if (reason.isEmpty()) return what;
     QString text = what;
     while (text.endsWith(QStringLiteral("。"))) text.chop(1);
     return text + QStringLiteral("：") + reason;
 }
 
-Connection::CommitOutcome CommitSave(const QString& howToCheck, const std::function<void()>& failed)
+namespace {
+
+using Outcome = Connection::CommitOutcome;
+
+// For a write of its own whose caller gave no words of its own.
+const QString kCheckWrite = QStringLiteral("请先查看刚才操作的资料，确认没有保存后再重新操作，以免重复。");
+
+Outcome commitOn(Connection* c, const QString& howToCheck, const std::function<void()>& failed)
 {
-    using Outcome = Connection::CommitOutcome;
-    const Outcome outcome = gConnection ? gConnection->Commit() : Outcome::NotCommitted;
+    const Outcome outcome = c ? c->Commit() : Outcome::NotCommitted;
     if (outcome == Outcome::Committed) return outcome;
     // Nothing is held while a box waits for the operator.
-    if (gConnection && gConnection->inTransaction()) gConnection->RollbackTrans();
+    if (c && c->inTransaction()) c->RollbackTrans();
     if (outcome == Outcome::NotCommitted) {
         if (failed) failed();
         return outcome;
     }
-    MsgBox::Show(QStringLiteral("提交事务时与数据库服务器失去联系（") + gConnection->transactionError() +
+    MsgBox::Show(QStringLiteral("提交事务时与数据库服务器失去联系（") + c->transactionError() +
                      QStringLiteral("），无法确定本次保存是否已经完成，数据可能已经存入数据库。") + howToCheck,
                  MsgBox::Exclamation, QStringLiteral("系统错误"));
     return outcome;
 }
 
-bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
+// One statement on an open connection, with its box on failure.
+bool runStatement(Connection* c, const Sql& sql, qint64* rowsAffected)
 {
-    if (rowsAffected) *rowsAffected = 0;
-    Connection* c = openConnection(connection);
-    if (!c) {
-        ShowDbError(true, kNoConnection);
-        return false;
-    }
     if (c->transactionAborted()) return false;   // its failure has been shown
     QString error;
     if (!c->execute(sql, &error, rowsAffected)) {
@@ -86,23 +88,70 @@ bool ExecuteSQLOn(Connection* connection, const Sql& sql, qint64* rowsAffected)
     return true;
 }
 
-bool ExecuteSQL(const Sql& sql, qint64* rowsAffected)
+}  // namespace
+
+Connection::CommitOutcome CommitSave(const QString& howToCheck, const std::function<void()>& failed)
 {
-    return ExecuteSQLOn(gConnection.get(), sql, rowsAffected);
+    return commitOn(gConnection.get(), howToCheck, failed);
 }
 
-qint64 ExecuteInsert(const Sql& sql)
+bool WriteOnce(const std::function<bool()>& write, const QString& howToCheck, Connection* connection)
 {
-    Connection* c = openConnection(gConnection.get());
+    Connection* c = openConnection(connection ? connection : gConnection.get());
     if (!c) {
         ShowDbError(true, kNoConnection);
-        return -1;
+        return false;
     }
-    if (c->transactionAborted()) return -1;
-    QString error;
-    const qint64 id = c->insert(sql, &error);
-    if (id < 0) ShowDbError(true, error, c);
-    return id;
+    if (c->inTransaction()) return write();   // a statement of a save: the save commits
+    // A transaction of its own, so that an answer lost on the way is asked after (Commit) instead of the write
+    // being sent again.
+    if (!c->BeginTrans()) {
+        ShowDbError(true, TransactionFailure(QStringLiteral("无法开始事务。"), c), c);
+        return false;
+    }
+    if (!write()) {   // its box has been shown
+        c->RollbackTrans();
+        return false;
+    }
+    return commitOn(c, howToCheck.isEmpty() ? kCheckWrite : howToCheck, [c] {
+               ShowDbError(true, TransactionFailure(QStringLiteral("无法提交事务。"), c), c);
+           }) == Outcome::Committed;
+}
+
+bool ExecuteSQLOn(Connection* connection, const Sql& sql, const QString& howToCheck, qint64* rowsAffected)
+{
+    if (rowsAffected) *rowsAffected = 0;
+    if (!openConnection(connection)) {
+        ShowDbError(true, kNoConnection);
+        return false;
+    }
+    return WriteOnce([&] { return runStatement(connection, sql, rowsAffected); }, howToCheck, connection);
+}
+
+bool ExecuteSQL(const Sql& sql, const QString& howToCheck, qint64* rowsAffected)
+{
+    return ExecuteSQLOn(gConnection.get(), sql, howToCheck, rowsAffected);
+}
+
+bool ExecuteSQL(const Sql& sql, qint64* rowsAffected)
+{
+    return ExecuteSQLOn(gConnection.get(), sql, QString(), rowsAffected);
+}
+
+qint64 ExecuteInsert(const Sql& sql, const QString& howToCheck)
+{
+    qint64 id = -1;
+    Connection* c = gConnection.get();
+    const bool stored = WriteOnce(
+        [&] {
+            if (c->transactionAborted()) return false;
+            QString error;
+            id = c->insert(sql, &error);
+            if (id < 0) ShowDbError(true, error, c);
+            return id >= 0;
+        },
+        howToCheck, c);
+    return stored ? id : -1;
 }
 
 RecordSetPtr OpenRecordset(const Sql& sql)
@@ -199,13 +248,12 @@ QString GetSysValue(const QString& name)
 
 bool AutoDataRefresh() { return GetSysValue(QStringLiteral("AutoDataRefresh")) == QLatin1String("1"); }
 
-void SetSysValue(const QString& name, const QString& value)
+bool SetSysValue(const QString& name, const QString& value)
 {
+    const QString check = QStringLiteral("请重新打开“系统设置”，查看这项设置是否已经保存，确认没有保存后再重新设置。");
     RecordSetPtr rs = OpenRecordset(Sql("SELECT * FROM SysValue WHERE Name=?", {name}));
-    if (!rs || rs->isEOF()) {
-        ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES(?,?)", {name, value}));
-        return;
-    }
+    if (!rs) return false;
+    if (rs->isEOF()) return ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES(?,?)", {name, value}), check);
     rs->setValue(QStringLiteral("MyValue"), value);
-    rs->Update();
+    return rs->Update(check);
 }

@@ -332,7 +332,8 @@ bool frmCustomer::SaveEdit()
                         "Status=? where ID=?",
                         {address, txtPhone->text(), txtName->text().trimmed(), txtDetail->toPlainText(),
                          cmbCustType->currentIndex(), stationID(),
-                         chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"), qint64(mCurID)}))) {
+                         chkDisable->isChecked() ? QStringLiteral("0") : QStringLiteral("1"), qint64(mCurID)}),
+                    QStringLiteral("请先在“客户资料管理”中查看这个客户的资料，确认没有保存后再重新修改。"))) {
         if (moved) gConnection->RollbackTrans();
         return false;
     }

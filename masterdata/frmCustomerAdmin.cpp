@@ -78,7 +78,8 @@ void frmCustomerAdmin::DeleteData()
                : !Ask(QStringLiteral("该帐户已禁用，要重新启用吗？"), QStringLiteral("启用帐户")))
         return;
     ExecuteSQL(Sql("UPDATE customer SET Status=? where ID=?",
-                   {active ? QStringLiteral("0") : QStringLiteral("1"), id.toLongLong()}));
+                   {active ? QStringLiteral("0") : QStringLiteral("1"), id.toLongLong()}),
+               QStringLiteral("请刷新客户列表，查看这个帐户的状态是否已经更改，确认没有更改后再重新操作。"));
     DataRefresh();   // also after a failed statement, whose box has been shown
 }
 

@@ -85,14 +85,16 @@ bool frmSender::btnSave_Click()
     if (mActionType != 2) {
         if (ExecuteInsert(Sql("insert into Sender (name,phone,detail,status,price,StationID) values (?,?,?,?,?,?)",
                               {txtName->text().trimmed(), txtPhone->text(), txtDetail->toPlainText(), status, price,
-                               mStationID})) < 0)
+                               mStationID}),
+                          QStringLiteral("请先在“送水工管理”中查找这个送水工，确认没有保存后再重新录入，以免重复。")) < 0)
             return false;
         ClearInput();
         return true;
     }
     if (!ExecuteSQL(Sql("update Sender set name=?, phone=?, detail=?, price=?, StationID=?, Status=? where ID=?",
                         {txtName->text().trimmed(), txtPhone->text(), txtDetail->toPlainText(), price, mStationID,
-                         status, qint64(mCurID)})))
+                         status, qint64(mCurID)}),
+                    QStringLiteral("请先在“送水工管理”中查看这个送水工的资料，确认没有保存后再重新修改。")))
         return false;
     accept();
     return true;

@@ -145,7 +145,8 @@ bool frmUser::btnSave_Click()
             return false;
         }
         if (ExecuteInsert(Sql("insert into SysUser (name,pwd,rolestring,detail,status,StationID) values (?,?,?,?,?,?)",
-                              {name, hash, GetRoleString(), txtDetail->toPlainText(), status, mStationID})) < 0)
+                              {name, hash, GetRoleString(), txtDetail->toPlainText(), status, mStationID}),
+                          QStringLiteral("请先在“操作员管理”中查找这个操作员，确认没有保存后再重新录入，以免重复。")) < 0)
             return false;
         ClearInput();
         return true;
@@ -157,7 +158,8 @@ bool frmUser::btnSave_Click()
                                        "ELSE ? END, StationID=?, Status=CASE WHEN %1 THEN Status ELSE ? END where ID=?")
                             .arg(guard),
                         {name, txtDetail->toPlainText().trimmed(), GetRoleString(), mStationID, status,
-                         qint64(mCurID)})))
+                         qint64(mCurID)}),
+                    QStringLiteral("请先在“操作员管理”中查看这个操作员的资料，确认没有保存后再重新修改。")))
         return false;
     accept();
     return true;

@@ -278,7 +278,8 @@ bool LedgerWindow::RunBalanceOperation(BalanceOp op)
     if (d.all) {
         if (!Ask(tr8(d.confirmText), tr8(d.confirmTitle))) return false;
         qint64 rows = 0;
-        const bool ok = ExecuteSQL(sql + "FinishFlag='0'", &rows);
+        const bool ok = ExecuteSQL(sql + "FinishFlag='0'",
+                                   QStringLiteral("请刷新列表，查看未入帐单据是否已经办理，再决定是否重新操作。"), &rows);
         if (ok && d.successText) {
             if (rows > 0)
                 Notice(tr8(d.successText), tr8(d.successTitle));
@@ -322,7 +323,7 @@ bool LedgerWindow::RunBalanceOperation(BalanceOp op)
     sql.value(qint64(id));
     if (op == BalanceOp::InMoney) sql += " AND TotalMoney>InMoney";
     qint64 rows = 0;
-    if (!ExecuteSQL(sql, &rows)) {
+    if (!ExecuteSQL(sql, QStringLiteral("请刷新列表，查看这张单据是否已经办理，确认没有办理后再重新操作。"), &rows)) {
         if (d.refreshAlways) DataRefresh();
         return false;
     }

@@ -34,7 +34,8 @@ void IncomingCall::Receive(const QString& number)
 
     QApplication::beep();
     ExecuteSQL(Sql("INSERT INTO Call(PhoneNumber,CreateDate) values (?,?)",
-                   {number, QDateTime::currentDateTime()}));
+                   {number, QDateTime::currentDateTime()}),
+               QStringLiteral("请在“客户来电记录”中查看这次来电是否已经记录。"));
     // Only the latest caller matters when several ring while the operator is busy.
     mPending = number;
     fillSaleForm();

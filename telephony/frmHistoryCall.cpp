@@ -57,7 +57,8 @@ void frmHistoryCall::DeleteData()
         return;
     }
     if (!Ask(QStringLiteral("你确认要删除当前来电记录吗？"), QStringLiteral("删除"), MsgBox::Critical)) return;
-    ExecuteSQL(Sql("delete from Call where ID=?", {id}));
+    ExecuteSQL(Sql("delete from Call where ID=?", {id}),
+               QStringLiteral("请刷新来电记录，查看这条记录是否已经删除。"));
     DataRefresh();
 }
 
@@ -65,7 +66,7 @@ void frmHistoryCall::DeleteAll()
 {
     if (!CheckRight(RightSearch)) return;
     if (!Ask(QStringLiteral("你确认要删除所有历史来电记录吗？"), QStringLiteral("删除"), MsgBox::Critical)) return;
-    ExecuteSQL(Sql("DELETE from Call"));
+    ExecuteSQL(Sql("DELETE from Call"), QStringLiteral("请刷新来电记录，查看历史来电记录是否已经删除。"));
     DataRefresh();
 }
 

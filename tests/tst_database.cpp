@@ -194,7 +194,7 @@ void tst_database::transactions()
 
     QVERIFY(gConnection->BeginTrans());
     QVERIFY(addSale("kept") > 0);
-    QVERIFY(gConnection->CommitTrans());
+    QVERIFY(gConnection->Commit() == Connection::CommitOutcome::Committed);
     QCOMPARE(countOf("Sale"), qint64(1));
     QCOMPARE(boxes(), 0);
 }
@@ -226,7 +226,7 @@ void tst_database::failureInTransactionRollsBackBeforeTheBox()
     // Until its owner ends it, nothing more runs in it and it cannot be committed.
     QVERIFY(!ExecuteSQL(Sql("UPDATE Station SET Name=?", {QStringLiteral("不会写")})));
     QVERIFY(!OpenRecordset("SELECT * FROM Station"));
-    QVERIFY(!gConnection->CommitTrans());
+    QVERIFY(gConnection->Commit() != Connection::CommitOutcome::Committed);
     QVERIFY(gConnection->RollbackTrans());
     QVERIFY(!gConnection->inTransaction());
     QCOMPARE(GetFieldByID(1, "Station", "Name"), QStringLiteral("别处"));
@@ -322,7 +322,7 @@ void tst_database::ownKeysUnderTwoConnections()
         keys << qMakePair(insertOn(gConnection.get(), QStringLiteral("mine")), QStringLiteral("mine"));
         keys << qMakePair(insertOn(other.get(), QStringLiteral("other")), QStringLiteral("other"));
     }
-    if (holdTransaction) QVERIFY(gConnection->CommitTrans());
+    if (holdTransaction) QVERIFY(gConnection->Commit() == Connection::CommitOutcome::Committed);
     QSet<qint64> seen;
     for (const auto& k : keys) {
         QVERIFY(k.first > 0);
@@ -961,7 +961,7 @@ void tst_database::modelAndMemory()
         addSale(i % 3 ? QString() : QStringLiteral("备注%1").arg(i), Currency::fromRaw(i * 1250),
                 QDate(2026, 1, 1).addDays(i % 300),
                 i % 2 ? QStringLiteral("1") : QStringLiteral("0"));
-    QVERIFY(gConnection->CommitTrans());
+    QVERIFY(gConnection->Commit() == Connection::CommitOutcome::Committed);
     RecordSetPtr rs = OpenRecordset("SELECT * FROM Sale ORDER BY ID");
     QVERIFY(rs);
     QCOMPARE(rs->RecordCount(), rows);

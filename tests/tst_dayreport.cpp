@@ -342,7 +342,7 @@ void ReferenceClosing(const QDate& D)
         QVERIFY(ExecuteSQL(Sql("update Sale set FinishFlag='1' where ID=?", {sale})));
     }
     QVERIFY(ExecuteSQL(Sql("update Store set FinishFlag='1'")));
-    QVERIFY(gConnection->CommitTrans());
+    QVERIFY(gConnection->Commit() == Connection::CommitOutcome::Committed);
 }
 
 QStringList Rows(const char* sql)

@@ -3,13 +3,21 @@
 // during saves, a connection value holding ".dsn", and a record-set write racing another workstation.
 // The server restart disturbs every connection of the cluster: this executable runs alone (RUN_SERIAL).
 #include "TestDb.h"
+#include "core/Globals.h"
 #include "core/RecordStorage.h"
 #include "core/mDatabase.h"
 #include "editions/net/mNetDatabase.h"
+#include "ledger_fixture.h"
+#include "masterdata/frmCustomer.h"
+#include "masterdata/frmSender.h"
 #include "platform/MsgBox.h"
 #include "sales/SaleOrder.h"
+#include "sales/frmSale.h"
+#include "sales/frmSaleAdmin.h"
 #include "sale_fixture.h"
+#include "shell/IncomingCall.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QtTest>
 
@@ -22,6 +30,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 #include <cstring>
 #include <sys/wait.h>
@@ -217,6 +226,119 @@ bool restartServer()
     return p.exitCode() == 0;
 }
 
+// Ends the server process pid from a connection of its own as soon as it waits for the standby, as an
+// administrator (or the server shutting down) would: the connection breaks while the commit waits.
+class EndWhenWaiting {
+public:
+    EndWhenWaiting(std::unique_ptr<ServerConnection> own, qint64 pid) : mOwn(std::move(own))
+    {
+        mThread = std::thread([this, pid] {
+            while (!mStop) {
+                if (scalar(*mOwn, Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=? AND wait_event='SyncRep'", {pid}))
+                        .toInt() > 0) {
+                    mEnded = scalar(*mOwn, Sql("SELECT pg_terminate_backend(CAST(? AS integer))", {pid})).toBool();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~EndWhenWaiting() { stop(); }
+    bool stop()
+    {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+        return mEnded;
+    }
+
+private:
+    std::unique_ptr<ServerConnection> mOwn;
+    std::thread mThread;
+    std::atomic<bool> mStop{false};
+    bool mEnded = false;
+};
+
+// While it lives, every commit that wrote something waits after writing its commit record for a synchronous
+// standby that does not exist: the answer to COMMIT does not come until the session is ended.
+class StandbyNeverAnswers {
+public:
+    explicit StandbyNeverAnswers(Connection& admin) : mAdmin(admin)
+    {
+        QString e;
+        mOn = mAdmin.execute(Sql("CREATE TABLE IF NOT EXISTS standby_probe(n integer)"), &e) &&
+              mAdmin.execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e);
+        if (!mOn) qWarning("standby: %s", qPrintable(e));
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+    }
+    ~StandbyNeverAnswers()
+    {
+        QString e;
+        mAdmin.execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
+        scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
+        QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000);
+    }
+    // Whether commits wait now. The server's processes read the setting as they go, and a commit waits only once
+    // the checkpointer has read it too: a commit of a connection of its own is tried until one waits (and is
+    // ended then).
+    bool seen() const
+    {
+        if (!mOn) return false;
+        auto probe = secondWorkstation();
+        if (!probe) return false;
+        EndWhenWaiting ender(secondWorkstation(), scalar(*probe, Sql("SELECT pg_backend_pid()")).toLongLong());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        QString e;
+        while (probe->execute(Sql("INSERT INTO standby_probe VALUES (1)"), &e)) {   // committed at once: not yet
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ender.stop();
+    }
+
+private:
+    static QString setting(Connection& c)
+    {
+        return scalar(c, Sql("SELECT current_setting('synchronous_standby_names')")).toString();
+    }
+    Connection& mAdmin;
+    bool mOn = false;
+};
+
+// The program's connection, while it lives, is an operator's login that may not end sessions
+// (pg_terminate_backend); the fixture's connection comes back at the end.
+class LoginThatMayNotEnd {
+public:
+    LoginThatMayNotEnd(Connection& admin, const QString& db)
+        : mAdmin(admin), mRole(QStringLiteral("op_noend_%1").arg(QCoreApplication::applicationPid()))
+    {
+        QString e;
+        for (const QString& statement :
+             {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw_noend'"),
+              QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+              QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
+              QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint) FROM PUBLIC")})
+            if (!mAdmin.execute(Sql(statement.arg(mRole)), &e)) qWarning("role: %s", qPrintable(e));
+        mFixture = std::move(gConnection);
+        gConnection = connectTo(QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=pw_noend;database=%3")
+                                    .arg(qEnvironmentVariable("PGHOST"), mRole, db));
+    }
+    ~LoginThatMayNotEnd()
+    {
+        gConnection = std::move(mFixture);
+        QTest::qWaitFor([this] {
+            return scalar(mAdmin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {mRole})).toInt() == 0;
+        }, 10000);
+        QString e;
+        mAdmin.execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(mRole)), &e);
+        mAdmin.execute(Sql(QStringLiteral("DROP ROLE %1").arg(mRole)), &e);
+    }
+
+private:
+    Connection& mAdmin;
+    QString mRole;
+    std::unique_ptr<Connection> mFixture;
+};
+
 }  // namespace
 
 class tst_net_faults : public QObject {
@@ -278,7 +400,7 @@ private slots:
         QVERIFY(!OpenRecordset("SELECT NoSuchColumn FROM Station"));
         QVERIFY(gConnection->transactionAborted());
         QVERIFY(!ExecuteSQL(Sql("INSERT INTO Station(Name,Status) VALUES ('y','1')")));   // runs nothing
-        QVERIFY(!gConnection->CommitTrans());
+        QVERIFY(gConnection->Commit() != Connection::CommitOutcome::Committed);
         QVERIFY(gConnection->RollbackTrans());
         QCOMPARE(MsgBox::recorded().size(), size_t(1));
         QVERIFY(MsgBox::recorded()[0].text.startsWith(kWriteError));
@@ -407,38 +529,15 @@ private slots:
         auto admin = secondWorkstation();
         QVERIFY(admin);
         QString e;
-        const QString role = QStringLiteral("op_noend_%1").arg(QCoreApplication::applicationPid());
-        auto dropRole = qScopeGuard([&] {
-            if (mayEnd) return;
-            gConnection.reset();
-            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {role})).toInt(),
-                                      0, 10000);
-            admin->execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(role)), &e);
-            admin->execute(Sql(QStringLiteral("DROP ROLE %1").arg(role)), &e);
-        });
+        std::optional<LoginThatMayNotEnd> noEnd;
         if (!mayEnd) {
-            // An operator's login that may not end sessions.
-            for (const QString& statement :
-                 {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw_noend'"),
-                  QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
-                  QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")})
-                QVERIFY2(admin->execute(Sql(statement.arg(role)), &e), qPrintable(e));
-            QVERIFY2(admin->execute(Sql("REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint) FROM PUBLIC"), &e),
-                     qPrintable(e));
-            gConnection = connectTo(QStringLiteral("driver={SQL Server};server=%1;uid=%2;pwd=pw_noend;database=%3")
-                                        .arg(qEnvironmentVariable("PGHOST"), role, db));
+            noEnd.emplace(*admin, db);
             QVERIFY(gConnection);
         }
         static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
         const qint64 pid = backendPid();
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
-        auto noStandby = qScopeGuard([&] {
-            if (!standby) return;
-            admin->execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
-            scalar(*admin, Sql("SELECT pg_reload_conf()"));
-            QTRY_COMPARE_WITH_TIMEOUT(scalar(*admin, Sql("SELECT current_setting('synchronous_standby_names')")).toString(),
-                                      QString(), 10000);
-        });
+        std::optional<StandbyNeverAnswers> noAnswer;
         std::thread resumer;
         std::atomic<bool> stop{false};
         auto joinResumer = qScopeGuard([&] {
@@ -446,12 +545,8 @@ private slots:
             if (resumer.joinable()) resumer.join();
         });
         if (standby) {
-            QVERIFY2(admin->execute(Sql("ALTER SYSTEM SET synchronous_standby_names = 'dorvex_no_such_standby'"), &e),
-                     qPrintable(e));
-            scalar(*admin, Sql("SELECT pg_reload_conf()"));
-            QTRY_COMPARE_WITH_TIMEOUT(
-                OpenRecordset("SELECT current_setting('synchronous_standby_names') AS S")->text(QStringLiteral("S")),
-                QStringLiteral("dorvex_no_such_standby"), 10000);
+            noAnswer.emplace(*admin);
+            QVERIFY(noAnswer->seen());
         } else {
             SaleStore::beforeCommitHook = [&] {
                 ::kill(pid_t(pid), SIGSTOP);
@@ -468,7 +563,8 @@ private slots:
         const qint64 id = SaleStore::SaveNew(order(f, address), 1);
         SaleStore::beforeCommitHook = nullptr;
         QVERIFY(!gConnection->inTransaction());
-        QVERIFY(backendPid() != pid);
+        QVERIFY2(backendPid() != pid, qPrintable(QStringLiteral("order %1, boxes: %2").arg(id).arg(
+                                          MsgBox::recorded().empty() ? QString() : MsgBox::recorded()[0].text)));
         if (outcome == int(Connection::CommitOutcome::Committed)) {
             // As after any save: the order's key and no box.
             QVERIFY(id > 0);
@@ -497,6 +593,149 @@ private slots:
         QCOMPARE(scalar(*admin, Sql("SELECT count(*) FROM Sale s, Customer c WHERE s.CustomerID=c.ID AND c.Address=?",
                                     {address})).toInt(),
                  storedAtLast ? 1 : 0);
+    }
+
+    // A write made of one statement (a window's save or edit, a ledger's action, a record set's write, a setting,
+    // the call log's row) while the answer to its commit is lost: the server waits after writing the commit record
+    // (a standby that never answers) until the watchdog cuts the connection, or until the server ends the waiting
+    // process (the connection breaks). The write is stored once, and the window goes on as after any save: no
+    // error box, nothing sent a second time. When the old session cannot be ended (the login may not), the server
+    // cannot say yet: the box says the write may be stored and where to look, and it is stored once at last.
+    void singleWriteAnswerLost_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("fault");      // 0: cut by the time limit, 1: broken, 2: cut, the session not ended
+        QTest::addColumn<QString>("check");  // where the box of an unknown outcome sends the operator
+        const std::pair<const char*, const char*> kinds[] = {
+            {"new delivery man", "请先在“送水工管理”中查找这个送水工，确认没有保存后再重新录入，以免重复。"},
+            {"customer edit", "请先在“客户资料管理”中查看这个客户的资料，确认没有保存后再重新修改。"},
+            {"ledger money in", "请刷新列表，查看这张单据是否已经办理，确认没有办理后再重新操作。"},
+            {"record set update", "请先查看刚才操作的资料，确认没有保存后再重新操作，以免重复。"},
+            {"new setting", "请重新打开“系统设置”，查看这项设置是否已经保存，确认没有保存后再重新设置。"},
+            {"incoming call", "请在“客户来电记录”中查看这次来电是否已经记录。"},
+        };
+        for (const auto& [kind, check] : kinds)
+            for (int fault : {0, 1, 2})
+                QTest::addRow("%s, %s", kind, fault == 0 ? "cut" : fault == 1 ? "broken" : "cut, not ended")
+                    << QString::fromLatin1(kind) << fault << QString::fromUtf8(check);
+    }
+    void singleWriteAnswerLost()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, fault);
+        QFETCH(QString, check);
+        DORVEX_USE_DB(TestDb::Engine::PostgreSQL);
+        gCurrentUserID = 1;
+        const SaleFixture f = seedSaleFixture();
+        auto admin = secondWorkstation();
+        QVERIFY(admin);
+        auto count = [&](const Sql& sql) { return scalar(*admin, sql).toInt(); };
+        std::optional<LoginThatMayNotEnd> noEnd;
+
+        // What each kind needs before the fault, its write, and how many rows show it stored.
+        std::function<bool()> write;
+        Sql stored;
+        QStringList expectedBoxes;
+        frmSender sender;
+        frmCustomer customer;
+        frmSaleAdmin* ledger = nullptr;
+        IncomingCall call;
+        RecordSetPtr rs;
+        if (kind == QLatin1String("new delivery man")) {
+            QVERIFY(sender.Form_Load());
+            sender.txtName->setText(QStringLiteral("新来的送水工"));
+            write = [&] { return sender.btnSave_Click() && sender.txtName->text().isEmpty(); };
+            stored = Sql("SELECT count(*) FROM Sender WHERE name=?", {QStringLiteral("新来的送水工")});
+        } else if (kind == QLatin1String("customer edit")) {
+            const qint64 id = ledger::addCustomer(QStringLiteral("幸福路8号"), 808);
+            customer.mActionType = 2;
+            customer.mCurID = long(id);
+            QVERIFY(customer.Form_Load());
+            customer.txtName->setText(QStringLiteral("改过的名字"));
+            write = [&] { return customer.btnSave_Click(); };
+            stored = Sql("SELECT count(*) FROM Customer WHERE Name=? AND ID=?", {QStringLiteral("改过的名字"), id});
+        } else if (kind == QLatin1String("ledger money in")) {
+            const qint64 id = ledger::addOrder(ledger::addCustomer(QStringLiteral("幸福路9号"), 909));
+            SetSysValue(QStringLiteral("AutoDataRefresh"), QStringLiteral("1"));
+            ledger = frmSaleAdmin::instance();
+            ledger->Form_Load();
+            QVERIFY(ledger::selectRow(ledger, id));
+            write = [&] { return QMetaObject::invokeMethod(ledger, "InMoney"); };
+            stored = Sql("SELECT count(*) FROM Sale WHERE ID=? AND InMoney=TotalMoney", {id});
+            expectedBoxes << QStringLiteral("成功收到%1号单据销售款：人民币37.5元！").arg(id);
+        } else if (kind == QLatin1String("record set update")) {
+            QVERIFY(ExecuteSQL(Sql("INSERT INTO SysValue(Name,myValue) VALUES ('Lost','0')")));
+            rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Lost'");
+            QVERIFY(rs);
+            rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+            write = [&] { return rs->Update(); };
+            stored = Sql("SELECT count(*) FROM SysValue WHERE Name='Lost' AND myValue='mine'");
+        } else if (kind == QLatin1String("new setting")) {
+            write = [&] { return SetSysValue(QStringLiteral("LostSetting"), QStringLiteral("1")); };
+            stored = Sql("SELECT count(*) FROM SysValue WHERE Name='LostSetting'");
+        } else {
+            frmSale* form = frmSale::instance();
+            form->mActionType = 1;
+            form->mCurID = 0;
+            write = [&call, form] {
+                Modal::setHandler([&call, form](QWidget*) {
+                    call.Receive(QStringLiteral("5550123"));
+                    form->hide();
+                    return 0;
+                });
+                form->ShowForm();
+                Modal::setHandler(nullptr);
+                return true;
+            };
+            stored = Sql("SELECT count(*) FROM Call WHERE PhoneNumber='5550123'");
+        }
+        QCOMPARE(count(stored), 0);
+        if (fault == 2) {
+            noEnd.emplace(*admin, databaseName());
+            QVERIFY(gConnection);
+            if (rs) {   // read again on the operator's connection
+                rs = OpenRecordset("SELECT * FROM SysValue WHERE Name='Lost'");
+                QVERIFY(rs);
+                rs->setValue(QStringLiteral("myValue"), QStringLiteral("mine"));
+            }
+        }
+        MsgBox::startRecording([](const MsgBox::Shown& b) {
+            return b.buttons == MsgBox::YesNo ? MsgBox::IdYes : MsgBox::IdOK;
+        });
+        MsgBox::clearRecorded();
+
+        static_cast<ServerConnection*>(gConnection.get())->setStatementTimeout(5);
+        const qint64 pid = backendPid();
+        auto resume = qScopeGuard([] { Modal::setHandler(nullptr); });
+        bool written = false;
+        {
+            StandbyNeverAnswers noAnswer(*admin);
+            QVERIFY(noAnswer.seen());
+            std::optional<EndWhenWaiting> ender;
+            if (fault == 1) ender.emplace(secondWorkstation(), pid);
+            written = write();
+            if (fault == 1) QVERIFY(ender->stop());   // it was the break, not the limit, that ended the wait
+            QVERIFY(backendPid() != pid);
+            QVERIFY(!gConnection->inTransaction());
+        }   // the standby is given up: a commit still waiting ends now
+        QStringList boxes;
+        for (const MsgBox::Shown& b : MsgBox::recorded()) boxes << b.text;
+        if (fault == 2) {
+            // Not known: the write's own words, and nothing that says it was cancelled.
+            // The windows' saves say they did not save (the form stays filled in); the ledger and the call say
+            // nothing more than the box.
+            QVERIFY(kind == QLatin1String("incoming call") || kind == QLatin1String("ledger money in") || !written);
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].contains(QStringLiteral("无法确定本次保存是否已经完成")), qPrintable(boxes[0]));
+            QVERIFY2(boxes[0].endsWith(check), qPrintable(boxes[0]));
+            QVERIFY2(!boxes[0].contains(QStringLiteral("已取消")), qPrintable(boxes[0]));
+        } else {
+            QVERIFY(written);
+            QCOMPARE(boxes, expectedBoxes);
+        }
+        // The old session is gone, nothing of it left to commit later: stored once.
+        QTRY_COMPARE_WITH_TIMEOUT(count(Sql("SELECT count(*) FROM pg_stat_activity WHERE pid=?", {pid})), 0, 10000);
+        QCOMPARE(count(stored), 1);
     }
 
     // A session cut by the watchdog is ended as soon as the new connection is open, and only that session:

@@ -56,7 +56,7 @@ private slots:
                 &error);
             QVERIFY2(id > 0, qPrintable(error));
         }
-        QVERIFY(gConnection->CommitTrans());
+        QVERIFY(gConnection->Commit() == Connection::CommitOutcome::Committed);
         const auto t = rows("SELECT * FROM Sale ORDER BY ID");
         QVERIFY(t);
         QCOMPARE(t->rowCount(), n);

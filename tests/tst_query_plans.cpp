@@ -59,7 +59,7 @@ public:
 
 protected:
     bool beginTransaction() override { return mInner->BeginTrans(); }
-    bool commitTransaction() override { return mInner->CommitTrans(); }
+    bool commitTransaction() override { return mInner->Commit() == Connection::CommitOutcome::Committed; }
     bool rollbackTransaction() override { return mInner->RollbackTrans(); }
 
 private:

@@ -636,10 +636,10 @@ bool OdbcConnection::executeOnce(const Sql& sql, QString* error, qint64* rowsAff
 bool OdbcConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
-    return attempt([&](QString* err) { return executeOnce(sql, err, rowsAffected); }, error);
+    return attempt([&](QString* err) { return executeOnce(sql, err, rowsAffected); }, error, true);
 }
 
-std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* error)
+std::shared_ptr<RecordTable> OdbcConnection::fetch(const Sql& sql, QString* error, bool write)
 {
     std::shared_ptr<RecordTable> table;
     attempt(
@@ -647,7 +647,7 @@ std::shared_ptr<RecordTable> OdbcConnection::query(const Sql& sql, QString* erro
             TimeLimit limit(statementTimeout());
             return (table = fetchAll(static_cast<SQLHDBC>(mDbc), sql, err)) != nullptr;
         },
-        error);
+        error, write);
     return table;
 }
 

@@ -17,9 +17,9 @@ public:
 
     const Dialect& dialect() const override { return mDialect; }
     bool execute(const Sql& sql, QString* error, qint64* rowsAffected = nullptr) override;
-    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) override;
 
 protected:
+    std::shared_ptr<RecordTable> fetch(const Sql& sql, QString* error, bool write) override;
     bool beginTransaction() override;
     bool commitTransaction() override;
     bool rollbackTransaction() override;

@@ -462,10 +462,10 @@ bool PqConnection::run(const Sql& sql, RecordTable* table, qint64* rowsAffected,
 bool PqConnection::execute(const Sql& sql, QString* error, qint64* rowsAffected)
 {
     if (rowsAffected) *rowsAffected = 0;
-    return attempt([&](QString* err) { return run(sql, nullptr, rowsAffected, err); }, error);
+    return attempt([&](QString* err) { return run(sql, nullptr, rowsAffected, err); }, error, true);
 }
 
-std::shared_ptr<RecordTable> PqConnection::query(const Sql& sql, QString* error)
+std::shared_ptr<RecordTable> PqConnection::fetch(const Sql& sql, QString* error, bool write)
 {
     std::shared_ptr<RecordTable> table;
     attempt(
@@ -478,7 +478,7 @@ std::shared_ptr<RecordTable> PqConnection::query(const Sql& sql, QString* error)
             table.reset();
             return false;
         },
-        error);
+        error, write);
     return table;
 }
 

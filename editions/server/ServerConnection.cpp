@@ -383,21 +383,18 @@ bool ServerConnection::runGuarded(const std::function<bool(QString*)>& body, QSt
     const bool ok = body(error);
     const QString state = failureState();
     if (ticket) *cut = Watchdog::instance().disarm(ticket);
-    if (*cut) {   // also when the statement ended just as the cut came: the socket is gone
+    // Cut (also when the statement ended just as the cut came: the socket is gone) or broken: the session is
+    // ended on the server once a new connection is open.
+    if (*cut || (!ok && connectionDead(state))) {
         mBroken = true;
         mAbandoned = mSession;
     }
     if (ok) return true;
-    if (*cut) {
-        if (error)
-            *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
-    } else if (connectionDead(state)) {
-        mBroken = true;
-    }
+    if (*cut && error) *error = QStringLiteral("数据库服务器在%1秒内没有响应，操作已取消。").arg(mStatementTimeout);
     return false;
 }
 
-bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QString* error)
+bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QString* error, bool write)
 {
     const QString lost = QStringLiteral("与数据库服务器的连接已中断，本次操作未完成，已全部撤销。");
     if (mBroken) {
@@ -422,14 +419,18 @@ bool ServerConnection::attempt(const std::function<bool(QString*)>& body, QStrin
     if (!mBroken) return false;   // the database's own error
     // The connection broke. A transaction that had done nothing yet can start again on a new connection;
     // one that had is lost, and its save fails. A statement cut after a stall is not run again (it would
-    // stall again): the next statement reconnects.
+    // stall again), nor a write outside a transaction (it may be stored).
     const bool inTx = inTransaction();
-    if (cut || (inTx && mStatementsInTransaction > 0)) {
+    if (cut || (inTx && mStatementsInTransaction > 0) || (write && !inTx)) {
         if (inTx) transactionLost();
         // A new connection at once, so that the old session is ended on the server now, not when the operator
         // next does something.
         reconnect(nullptr, cut);
         if (inTx && error) *error = lost + QStringLiteral("（") + *error + QStringLiteral("）");
+        else if (write && error)
+            *error = QStringLiteral("与数据库服务器的连接已中断，无法确定本次操作是否已经完成") +
+                     (cut ? QStringLiteral("（数据库服务器在%1秒内没有响应）").arg(mStatementTimeout)
+                          : QStringLiteral("（") + *error + QStringLiteral("）"));
         return false;
     }
     QString e;
@@ -496,7 +497,7 @@ qint64 ServerConnection::insert(const Sql& sql, QString* error)
         if (error) *error = QStringLiteral("not an insert statement: %1").arg(sql.text());
         return -1;
     }
-    const std::shared_ptr<RecordTable> t = query(Sql(text, sql.values()), error);
+    const std::shared_ptr<RecordTable> t = fetch(Sql(text, sql.values()), error, true);
     if (!t) return -1;
     if (t->rowCount() < 1 || t->columnCount() < 1) {
         if (error) *error = QStringLiteral("the insert added no row");

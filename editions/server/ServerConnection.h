@@ -2,19 +2,28 @@
 // A connection to a database server, whatever the client library: the statement time limit, the watchdog that
 // ends a statement hung on a silent server, and the rules for a connection that breaks.
 //
-// Under faults: every statement has a time limit; a connection found broken is opened again with the same
-// settings. Outside a transaction the statement then runs once more; inside one, the transaction is lost with
-// the old connection, so the statement fails and the transaction counts as aborted (unless it had run nothing
-// yet: then it simply starts again on the new connection). BEGIN, COMMIT and ROLLBACK run under the same time
-// limit and watchdog; a cut one fails and is not sent again. A session cut on a silent server is ended on the
-// server (PostgreSQL) as soon as a new connection is open, so that a server that wakes up again neither keeps
-// its locks nor commits what it was sent before the cut; it is known by its process number, client port and
-// start time, so that no other workstation's session that took the number meanwhile is ended.
+// Every statement, BEGIN, COMMIT and ROLLBACK included, runs under the time limit and the watchdog. A statement
+// that fails with the connection (cut by the watchdog, or broken: the server ended the session, restarted, the
+// network dropped it) leaves the connection broken, and the connection is opened again with the same settings at
+// once (after a failed BEGIN or ROLLBACK, or a question of the connection's own: before the next statement).
+//
+// Sent again on the new connection, unless it was cut after a stall (it would stall again): a read outside a
+// transaction, and the first statement of a transaction (nothing of it can be stored without its COMMIT; the
+// transaction begins again there). Nothing else: a statement after others in a transaction (the transaction is
+// lost with the old session: the statement fails and the transaction counts as aborted), a write outside a
+// transaction (it may be stored: it fails with words that say so; the program's own writes run in transactions of
+// their own, WriteOnce), a COMMIT.
+//
+// The session of a connection that was cut or broke is ended on the server (PostgreSQL) as soon as the new
+// connection is open, so that a server that wakes up again neither keeps its locks nor goes on with what it was
+// sent; it is known by its process number, client port and start time, so that no other workstation's session
+// that took the number meanwhile is ended.
 //
 // A COMMIT whose answer is lost (cut, or the connection broke) may have been stored: the server may wait after
 // writing its commit (a synchronous standby, a slow disk, a stopped process). The connection is opened again at
-// once, the old session ended, and (PostgreSQL) the server asked what became of the transaction, by the number
-// taken inside it before the COMMIT; what it cannot say is an Unknown commit (Connection::Commit).
+// once, the old session ended, and (PostgreSQL) once it has gone the server is asked what became of the
+// transaction, by the number taken inside it when it began; what it cannot say is an Unknown commit
+// (Connection::Commit).
 #include "core/Connection.h"
 #include <functional>
 #include <memory>
@@ -36,6 +45,7 @@ public:
     int statementTimeout() const { return mStatementTimeout; }
 
     bool isOpen() const override { return connected() || mBroken; }
+    std::shared_ptr<RecordTable> query(const Sql& sql, QString* error) final { return fetch(sql, error, false); }
 
     // A session on the server: its process number (0: unknown), the local port of its socket (-1: a local
     // socket) and its start time in microseconds since 1970 as the server tells it.
@@ -52,6 +62,8 @@ public:
     qint64 insert(const Sql& sql, QString* error) override;
 
 protected:
+    // Runs a query under attempt's rules; write: it may change the database (an insert giving its key).
+    virtual std::shared_ptr<RecordTable> fetch(const Sql& sql, QString* error, bool write) = 0;
     virtual bool connect(DbError* error) = 0;
     virtual void disconnect() = 0;
     virtual bool connected() const = 0;
@@ -61,9 +73,9 @@ protected:
     virtual bool connectionDead(const QString& sqlState) const = 0;
 
     // Runs body (one statement; false and *error on failure) under the time limit, the watchdog and the
-    // reconnection rules above.
-    bool attempt(const std::function<bool(QString*)>& body, QString* error);
-    // Opens the connection again and ends a session cut by the watchdog. quick: right after the cut, with a
+    // reconnection rules above; write: the statement may change the database.
+    bool attempt(const std::function<bool(QString*)>& body, QString* error, bool write);
+    // Opens the connection again and ends the session that was cut or broke. quick: right after the cut, with a
     // login time-out of a few seconds (a server out of reach is tried again by the next statement).
     bool reconnect(QString* error, bool quick = false);
     // The login time-out for the connection being opened now, given the configured one.
@@ -105,7 +117,7 @@ private:
 
     int mStatementTimeout = 0;
     Session mSession;
-    Session mAbandoned;              // a session cut by the watchdog, still to be ended on the server
+    Session mAbandoned;              // a session cut or broken, still to be ended on the server
     bool mQuickLogin = false;
     QString mEndingFailure;          // why the last reconnection could not end the abandoned session
 };
