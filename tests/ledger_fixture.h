@@ -132,7 +132,7 @@ inline DeleteAllRace deleteAllRace(TestDb::Engine engine, bool drawnBefore, cons
         if (!worked && during(s)) {
             worked = true;
             onConnection(other, [&] {
-                if (drawnBefore) gConnection->CommitTrans();
+                if (drawnBefore) gConnection->Commit();
                 else r.saved = add();
             });
         }
