@@ -97,6 +97,13 @@ QString variantText(const QVariant& v)
 
 }  // namespace
 
+std::pmr::memory_resource* RecordStorage::chunkMemory()
+{
+    // Never destroyed: record tables may outlive static objects. Blocks up to 64 KiB (a chunk of texts) are pooled.
+    static auto* pool = new std::pmr::synchronized_pool_resource(std::pmr::pool_options{0, size_t(64) << 10});
+    return pool;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // RecordColumn
 
