@@ -99,8 +99,10 @@ QString variantText(const QVariant& v)
 
 std::pmr::memory_resource* RecordStorage::chunkMemory()
 {
-    // Never destroyed: record tables may outlive static objects. Blocks up to 64 KiB (a chunk of texts) are pooled.
-    static auto* pool = new std::pmr::synchronized_pool_resource(std::pmr::pool_options{0, size_t(64) << 10});
+    // Never destroyed: record tables may outlive static objects. Blocks up to 64 KiB (a chunk of texts) are pooled,
+    // taken from the system 16 at most at a time: with the library's default of more at a time the call log's peak
+    // memory grew from 190 to 242 MB.
+    static auto* pool = new std::pmr::synchronized_pool_resource(std::pmr::pool_options{16, size_t(64) << 10});
     return pool;
 }
 
