@@ -8,6 +8,7 @@
 // statement ("engine ms").
 // Run: cmake -DDORVEX_BENCH=ON, build bench_report, ./bench/bench_report
 // (BENCH_REPORT_DB=<file> keeps the written file for the next run; BENCH_PLAN=1 prints the plans.)
+#include "RecordStorage.h"
 #include "ServerConnection.h"
 #include "core/Globals.h"
 #include "mDatabase.h"

@@ -48,12 +48,6 @@ void Connection::AbortTransaction()
     mTransaction = Transaction::Aborted;
 }
 
-QString Dialect::concat(const QString& a, const QString& b) const
-{
-    if (mEngine == Engine::SQLServer) return QStringLiteral("(%1 + %2)").arg(a, b);
-    return QStringLiteral("(%1 || %2)").arg(a, b);
-}
-
 QString Dialect::monthLabel(const QString& dateColumn) const
 {
     // Year, "年", the month without a leading zero, "月": 2026年12月, 2026年5月.
@@ -84,19 +78,6 @@ QString Dialect::monthKey(const QString& dateColumn) const
     }
     // Dates are ISO texts: "yyyy-MM" sorts as the months do.
     return QStringLiteral("substr(%1, 1, 7)").arg(dateColumn);
-}
-
-QString Dialect::dayOf(const QString& dateColumn) const
-{
-    switch (mEngine) {
-    case Engine::SQLServer:
-    case Engine::PostgreSQL:
-        return QStringLiteral("CAST(%1 AS DATE)").arg(dateColumn);
-    case Engine::SQLite:
-        break;
-    }
-    // Dates are ISO texts: the day is the first ten characters.
-    return QStringLiteral("substr(%1, 1, 10)").arg(dateColumn);
 }
 
 QString Dialect::contains(const QString& column) const

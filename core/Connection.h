@@ -12,15 +12,11 @@ public:
     explicit Dialect(Engine e) : mEngine(e) {}
     Engine engine() const { return mEngine; }
 
-    // Text concatenation of two SQL expressions.
-    QString concat(const QString& a, const QString& b) const;
     // Expression giving the month label "2026年12月" of a date column.
     QString monthLabel(const QString& dateColumn) const;
     // Expression of a date column's month whose order is the calendar's (the label's text order is not:
     // "2025年9月" sorts after "2025年12月").
     QString monthKey(const QString& dateColumn) const;
-    // Expression giving the calendar day of a date or date-and-time column.
-    QString dayOf(const QString& dateColumn) const;
     // Turns an "INSERT INTO t(...) VALUES(...)" into a query whose one row holds the new row's ID,
     // when the engine can say it in the same statement (PostgreSQL, SQL Server); empty text otherwise.
     QString insertReturningId(const QString& insertText) const;

@@ -8,11 +8,6 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <new>
-#include <unordered_map>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -102,148 +97,14 @@ QString variantText(const QVariant& v)
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------
-// RecordStorage
-
-namespace RecordStorage {
-namespace {
-
-// Blocks are cut from 2 MiB areas that the system may back with huge pages: filling a large result then takes
-// one page fault per area instead of one per 4 KiB page. An area with no block in use is kept for the next
-// result: the first few as they are, more (up to a limit) given to the system to take back when it needs the
-// memory, which spares the next large result the clearing of fresh pages as long as the system does not.
-constexpr size_t kAreaBytes = size_t(2) << 20;
-constexpr size_t kSpareAreas = 16;
-constexpr size_t kMaxSpareAreas = 256;
-
-int classOf(size_t bytes)
+std::pmr::memory_resource* RecordStorage::chunkMemory()
 {
-    switch (bytes) {
-    case size_t(16) << 10: return 0;
-    case size_t(32) << 10: return 1;
-    case size_t(64) << 10: return 2;
-    default: return -1;
-    }
+    // Never destroyed: record tables may outlive static objects. Blocks up to 64 KiB (a chunk of texts) are pooled,
+    // taken from the system 16 at most at a time: with the library's default of more at a time the call log's peak
+    // memory grew from 190 to 242 MB.
+    static auto* pool = new std::pmr::synchronized_pool_resource(std::pmr::pool_options{16, size_t(64) << 10});
+    return pool;
 }
-
-char* mapArea()
-{
-    // Twice the size, then the aligned middle kept.
-    void* raw = ::mmap(nullptr, 2 * kAreaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t base = (start + kAreaBytes - 1) & ~uintptr_t(kAreaBytes - 1);
-    if (base > start) ::munmap(raw, base - start);
-    const uintptr_t end = start + 2 * kAreaBytes;
-    if (end > base + kAreaBytes) ::munmap(reinterpret_cast<void*>(base + kAreaBytes), end - base - kAreaBytes);
-    ::madvise(reinterpret_cast<void*>(base), kAreaBytes, MADV_HUGEPAGE);
-    return reinterpret_cast<char*>(base);
-}
-
-class Pool {
-public:
-    void* allocate(size_t bytes, int c)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (!mFree[c].empty()) {
-            void* p = mFree[c].back();
-            mFree[c].pop_back();
-            ++areaOf(p).live;
-            return p;
-        }
-        if (!mCurrent || mCurrent->used + bytes > kAreaBytes) {
-            Area* old = mCurrent;
-            mCurrent = newArea();
-            if (old && old->live == 0) retire(*old);
-        }
-        void* p = mCurrent->base + mCurrent->used;
-        mCurrent->used += bytes;
-        ++mCurrent->live;
-        return p;
-    }
-
-    void release(void* p, int c)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        Area& a = areaOf(p);
-        mFree[c].push_back(p);
-        if (--a.live == 0 && &a != mCurrent) retire(a);
-    }
-
-private:
-    struct Area {
-        char* base = nullptr;
-        size_t used = 0;
-        int live = 0;
-    };
-
-    Area& areaOf(void* p) { return mAreas[reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kAreaBytes - 1)]; }
-
-    Area* newArea()
-    {
-        char* base = nullptr;
-        if (!mSpare.empty()) {
-            base = mSpare.back();
-            mSpare.pop_back();
-        } else {
-            base = mapArea();
-        }
-        Area& a = mAreas[reinterpret_cast<uintptr_t>(base)];
-        a = Area{base, 0, 0};
-        return &a;
-    }
-
-    // An area with no block in use: its free blocks leave the lists, and the area is kept spare or unmapped.
-    void retire(Area& a)
-    {
-        const uintptr_t lo = reinterpret_cast<uintptr_t>(a.base), hi = lo + kAreaBytes;
-        for (auto& list : mFree)
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](void* p) {
-                                          const uintptr_t x = reinterpret_cast<uintptr_t>(p);
-                                          return x >= lo && x < hi;
-                                      }),
-                       list.end());
-        char* base = a.base;
-        mAreas.erase(lo);
-        if (mSpare.size() >= kMaxSpareAreas) {
-            ::munmap(base, kAreaBytes);
-            return;
-        }
-        if (mSpare.size() >= kSpareAreas) ::madvise(base, kAreaBytes, MADV_FREE);
-        mSpare.push_back(base);
-    }
-
-    std::mutex mMutex;
-    std::unordered_map<uintptr_t, Area> mAreas;   // by base address; elements stay in place
-    Area* mCurrent = nullptr;
-    std::vector<void*> mFree[3];                  // 16, 32 and 64 KiB blocks ready for reuse
-    std::vector<char*> mSpare;
-};
-
-// Never destroyed: record tables may outlive static objects.
-Pool& pool()
-{
-    static Pool* p = new Pool;
-    return *p;
-}
-
-}  // namespace
-
-void* allocate(size_t bytes)
-{
-    const int c = classOf(bytes);
-    return c < 0 ? ::operator new(bytes) : pool().allocate(bytes, c);
-}
-
-void release(void* p, size_t bytes)
-{
-    const int c = classOf(bytes);
-    if (c < 0) ::operator delete(p);
-    else pool().release(p, c);
-}
-
-}  // namespace RecordStorage
 
 // ---------------------------------------------------------------------------------------------------
 // RecordColumn
@@ -257,7 +118,7 @@ bool RecordColumn::fits(Kind k)
         switch (k) {
         case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.assign(n, 0); break;
         case Kind::Double: mDoubles.assign(n, 0.0); break;
-        case Kind::Text: mTextSlices.assign(n, 0); break;
+        case Kind::Text: mTextSlices.assign(n, TextSlice()); break;
         case Kind::Variant: mVars.assign(n, QVariant()); break;
         case Kind::Empty: break;
         }
@@ -299,7 +160,7 @@ void RecordColumn::pushNullSlow()
     switch (mKind) {
     case Kind::Int: case Kind::Date: case Kind::DateTime: mInts.push_back(0); break;
     case Kind::Double: mDoubles.push_back(0.0); break;
-    case Kind::Text: mTextSlices.push_back(0); mAbove = kNoText; break;
+    case Kind::Text: mTextSlices.push_back(TextSlice()); mAbove = kNoText; break;
     case Kind::Variant: mVars.emplace_back(); break;
     case Kind::Empty: break;
     }
@@ -397,20 +258,11 @@ bool ParseIsoTime(const char* s, int len, int* msecs)
     return true;
 }
 
-bool ParseIsoMomentText(const char* s, int len, IsoMoment* out, IsoDayCache* cache)
+bool ParseIsoMoment(const char* s, int len, IsoMoment* out)
 {
     if (len < 10 || s[4] != '-' || s[7] != '-') return false;
     if (len >= 13 && std::memcmp(s + len - 3, " BC", 3) == 0) return false;   // before the common era
-    if (cache && cache->valid && std::memcmp(s, cache->text, sizeof cache->text) == 0) {
-        out->julianDay = cache->julianDay;
-    } else {
-        if (!parseIsoDay(s, &out->julianDay)) return false;
-        if (cache) {
-            std::memcpy(cache->text, s, sizeof cache->text);
-            cache->julianDay = out->julianDay;
-            cache->valid = true;
-        }
-    }
+    if (!parseIsoDay(s, &out->julianDay)) return false;
     out->msecs = 0;
     out->hasTime = false;
     if (len == 10) return true;
@@ -501,7 +353,7 @@ void RecordColumn::push(const QVariant& v)
 
 void RecordColumn::squeeze()
 {
-    mNullBits.shrink_to_fit();
+    mNull.shrink_to_fit();
     mInts.squeeze();
     mDoubles.squeeze();
     mTextSlices.squeeze();
@@ -512,11 +364,10 @@ void RecordColumn::squeeze()
 
 QString RecordColumn::textOf(size_t r) const
 {
-    const quint64 slice = mTextSlices[r];
-    const quint32 len = sliceLen(slice);
-    if (len == 0) return QStringLiteral("");
-    if (mTextForm == TextForm::Utf8) return QString::fromUtf8(mBytes.at(slicePos(slice)), qsizetype(len));
-    return QString(reinterpret_cast<const QChar*>(mChars.at(slicePos(slice))), int(len));
+    const TextSlice slice = mTextSlices[r];
+    if (slice.length == 0) return QStringLiteral("");
+    if (mTextForm == TextForm::Utf8) return QString::fromUtf8(&mBytes[slice.pos], qsizetype(slice.length));
+    return QString(reinterpret_cast<const QChar*>(&mChars[slice.pos]), int(slice.length));
 }
 
 QVariant RecordColumn::storedAt(int row) const
@@ -564,9 +415,9 @@ bool RecordColumn::textUtf8(int row, char* scratch, const char** data, int* leng
     if (row < 0 || row >= size() || isNull(row)) return false;
     const size_t r = size_t(row);
     if (mKind == Kind::Text && mTextForm == TextForm::Utf8) {
-        const quint64 slice = mTextSlices[r];
-        *length = int(sliceLen(slice));
-        *data = *length ? mBytes.at(slicePos(slice)) : scratch;
+        const TextSlice slice = mTextSlices[r];
+        *length = int(slice.length);
+        *data = *length ? &mBytes[slice.pos] : scratch;
         return true;
     }
     if (mKind == Kind::Int) {   // as QString::number writes it
@@ -618,19 +469,20 @@ void RecordColumn::set(int row, const QVariant& v)
     }
     case Kind::Text: {
         const QString s = variantText(v);
-        quint32 pos = 0;
+        size_t pos = 0;
         if (mTextForm == TextForm::Utf8) {
             const QByteArray u = s.toUtf8();
-            if (u.isEmpty() || mBytes.append(u.constData(), int(u.size()), &pos)) {
-                mTextSlices[r] = sliceOf(pos, quint32(u.size()));
+            if (u.isEmpty() || (mBytes.append(u.constData(), size_t(u.size()), &pos) && pos + size_t(u.size()) <= kMaxTextPos)) {
+                mTextSlices[r] = TextSlice{quint32(pos), quint32(u.size())};
                 setNullFlag(r, false);
                 return;
             }
             break;
         }
         if (!s.isEmpty()) mTextForm = TextForm::Utf16;
-        if (s.isEmpty() || mChars.append(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size()), &pos)) {
-            mTextSlices[r] = sliceOf(pos, quint32(s.size()));
+        if (s.isEmpty() || (mChars.append(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()), &pos) &&
+                            pos + size_t(s.size()) <= kMaxTextPos)) {
+            mTextSlices[r] = TextSlice{quint32(pos), quint32(s.size())};
             setNullFlag(r, false);
             return;
         }
@@ -658,7 +510,7 @@ void RecordColumn::set(int row, const QVariant& v)
 
 size_t RecordColumn::memoryBytes() const
 {
-    return sizeof(*this) + mNullBits.capacity() * sizeof(quint64) + mInts.memoryBytes() + mDoubles.memoryBytes() +
+    return sizeof(*this) + mNull.capacity() / 8 + mInts.memoryBytes() + mDoubles.memoryBytes() +
            mTextSlices.memoryBytes() + mChars.memoryBytes() + mBytes.memoryBytes() +
            mVars.capacity() * sizeof(QVariant);
 }
@@ -892,12 +744,6 @@ bool RecordSet::textUtf8At(int viewRow, int col, char* scratch, const char** dat
 {
     if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
     return mTable->columns[size_t(col)].textUtf8(rowOf(viewRow), scratch, data, size);
-}
-
-int RecordSet::storageRowOf(int viewRow) const
-{
-    if (viewRow < 0 || viewRow >= RecordCount()) return -1;
-    return rowOf(viewRow);
 }
 
 RecordSet::Bookmark RecordSet::bookmark() const

@@ -33,8 +33,7 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
-    int AbsolutePosition() const { return (isBOF() || isEOF()) ? -1 : mPos; }   // 0-based
-    bool setAbsolutePosition(int pos);                                           // false when out of range
+    bool setAbsolutePosition(int pos);   // 0-based; false when out of range
 
     // Fields.
     int fieldCount() const;
@@ -66,7 +65,6 @@ public:
     // The exact sum of a column's values over the visible rows, as amounts (nulls and texts that are no number
     // count 0).
     Currency sum(int col) const;
-    int storageRowOf(int viewRow) const;          // the table row (= bookmark) of a visible row; -1 outside
 
     // Bookmarks.
     Bookmark bookmark() const;                 // -1 at BOF/EOF
@@ -78,7 +76,6 @@ public:
     // Filter by predicate over the shared table's row index.
     void setFilter(const std::function<bool(const RecordTable&, int row)>& keep);
     void clearFilter();
-    bool isFiltered() const { return mFiltered; }
 
     // A second cursor over the same rows (its own position and filter, starting at the first row).
     RecordSetPtr Clone() const;
@@ -91,7 +88,6 @@ public:
     void CancelUpdate();
 
     const RecordTable& table() const { return *mTable; }
-    std::shared_ptr<RecordTable> sharedTable() const { return mTable; }
 
 private:
     void rebuildView(const std::function<bool(int)>& keep);

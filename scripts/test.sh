@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test. The network edition's tests run against a
+# Installs what is needed, builds everything (the benchmarks included) and runs every test. The network edition's tests run against a
 # throw-away PostgreSQL 15 cluster (pg_virtualenv) reached through psqlODBC, registered under the driver name
 # "SQL Server" in a private odbcinst.ini.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/check-deps.sh"
-bash "$top/scripts/build.sh"
+# The benchmarks are built too (not run), so that a change that breaks them shows here.
+bash "$top/scripts/build.sh" -DDORVEX_BENCH=ON
 build="${DORVEX_BUILD_DIR:-$top/build}"
 
 odbc="$(mktemp -d)"

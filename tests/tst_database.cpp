@@ -111,7 +111,7 @@ private slots:
     void isoMoments();
     void utf8Texts_data();
     void utf8Texts();
-    void storageAreasReused();
+    void largeResultsFreedAndFilled();
     void modelAndMemory();
     void widthsAsEveryTextMeasured_data();
     void widthsAsEveryTextMeasured();
@@ -540,15 +540,6 @@ void tst_database::dialect()
     };
     QCOMPARE(label(dec), QStringLiteral("2026年12月"));
     QCOMPARE(label(may), QStringLiteral("2002年5月"));
-
-    ExecuteSQL(Sql("INSERT INTO Call(PhoneNumber,CreateDate) VALUES(?,?)",
-                   {QStringLiteral("123"), QDateTime(QDate(2026, 5, 9), QTime(8, 30))}));
-    RecordSetPtr rs = OpenRecordset(Sql(QStringLiteral("SELECT ") + d.concat("PhoneNumber", "'号'") +
-                                            QStringLiteral(" AS T FROM Call WHERE ") + d.dayOf("CreateDate") + "=?",
-                                        {QDate(2026, 5, 9)}));
-    QVERIFY(rs);
-    QCOMPARE(rs->RecordCount(), 1);
-    QCOMPARE(rs->text("T"), QStringLiteral("123号"));
     QCOMPARE(boxes(), 0);
 
     // A typed "contains" ignores the case of letters, full-width and accented ones too, and takes '%' and '_' as
@@ -852,20 +843,6 @@ void tst_database::isoMoments()
     QFETCH(bool, hasTime);
     IsoMoment m;
     QCOMPARE(ParseIsoMoment(text.constData(), int(text.size()), &m), moment.isValid());
-    // The same through a column's cache of its last day: once filling it, once from it, and once after a
-    // moment of the same day has filled it.
-    IsoDayCache day, sameDay;
-    const QByteArray other = text.left(10) + " 12:00:00";
-    IsoMoment ignored;
-    ParseIsoMoment(other.constData(), int(other.size()), &ignored, &sameDay);
-    for (IsoDayCache* cache : {&day, &day, &sameDay}) {
-        IsoMoment c;
-        QCOMPARE(ParseIsoMoment(text.constData(), int(text.size()), &c, cache), moment.isValid());
-        if (!moment.isValid()) continue;
-        QCOMPARE(c.julianDay, m.julianDay);
-        QCOMPARE(c.msecs, m.msecs);
-        QCOMPARE(c.hasTime, m.hasTime);
-    }
     if (!moment.isValid()) return;
     QCOMPARE(m.hasTime, hasTime);
     QCOMPARE(m.julianDay, moment.date().toJulianDay());
@@ -919,9 +896,9 @@ void tst_database::utf8Texts()
     QVERIFY(!wide.textUtf8(0, scratch, &data, &size));                                 // kept in UTF-16
 }
 
-// Results that outgrow several storage areas, freed in between: every value of the ones kept stays as written
-// when freed blocks and areas are used again.
-void tst_database::storageAreasReused()
+// Results of many chunks, some freed and others filled in their place: every value of the ones kept stays as
+// written.
+void tst_database::largeResultsFreedAndFilled()
 {
     auto fill = [](int seed) {
         auto t = std::make_shared<RecordTable>();

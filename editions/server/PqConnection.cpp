@@ -182,7 +182,6 @@ public:
             mTable->addColumn(QString::fromUtf8(PQfname(r, i)));
             mKinds.push_back(kindOf(PQftype(r, i)));
         }
-        mDays.resize(size_t(n));
     }
 
     void row(const PGresult* r)
@@ -196,7 +195,7 @@ public:
             }
             const char* s = PQgetvalue(r, 0, col);
             const int len = PQgetlength(r, 0, col);
-            push(mKinds[i], s, len, out, &mDays[i]);
+            push(mKinds[i], s, len, out);
         }
     }
 
@@ -205,7 +204,7 @@ public:
     bool done() const { return mDone; }
 
 private:
-    void push(Kind kind, const char* s, int len, RecordColumn& out, IsoDayCache* day)
+    void push(Kind kind, const char* s, int len, RecordColumn& out)
     {
         switch (kind) {
         case Kind::Int: {
@@ -222,7 +221,7 @@ private:
         case Kind::Date:
         case Kind::DateTime: {
             IsoMoment m;
-            if (ParseIsoMoment(s, len, &m, day)) return out.pushMoment(m, kind == Kind::Date);
+            if (ParseIsoMoment(s, len, &m)) return out.pushMoment(m, kind == Kind::Date);
             break;
         }
         case Kind::Time: {
@@ -238,7 +237,6 @@ private:
 
     RecordTable* mTable;
     std::vector<Kind> mKinds;
-    std::vector<IsoDayCache> mDays;   // the last day read in each column
     bool mDone = false;
 };
 

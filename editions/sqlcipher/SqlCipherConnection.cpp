@@ -275,19 +275,12 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
     auto table = std::make_shared<RecordTable>();
     const int n = sqlite3_column_count(s.st);
     std::vector<DeclKind> kinds(static_cast<size_t>(n));
-    std::vector<IsoDayCache> days(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         table->addColumn(QString::fromUtf8(sqlite3_column_name(s.st, i)));
         kinds[size_t(i)] = declKind(sqlite3_column_decltype(s.st, i));
     }
-    // The rows are read with the connection's lock held throughout (it is taken again, recursively, by each
-    // call), as the engine asks of the values taken from a row with sqlite3_column_value: one call per value
-    // instead of one for its type and another for its content.
-    struct Lock {
-        explicit Lock(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
-        ~Lock() { sqlite3_mutex_leave(mutex); }
-        sqlite3_mutex* mutex;
-    } lock(sqlite3_db_mutex(mDb));
+    // Each value is taken with sqlite3_column_value: one call per value instead of one for its type and another
+    // for its content.
     RecordColumn* const cols = table->columns.data();
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -310,8 +303,7 @@ std::shared_ptr<RecordTable> SqlCipherConnection::query(const Sql& sql, QString*
             case DeclKind::DateTime:
                 if (type == SQLITE_TEXT) {
                     IsoMoment m;
-                    if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
-                                       &m, &days[size_t(i)])) {
+                    if (ParseIsoMoment(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &m)) {
                         col.pushMoment(m, kinds[size_t(i)] == DeclKind::Date);
                         continue;
                     }
