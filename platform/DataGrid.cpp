@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "DataGridDelegate.h"
 #include "DataGridModel.h"
 #include "DataGridView.h"
 #include "Fonts.h"
@@ -43,6 +44,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     mModel = new DataGridModel(this);
     mView->gridModel = mModel;
     mView->setModel(mModel);
+    mView->setItemDelegate(new DataGridDelegate(mView));
     mView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mView->setSelectionBehavior(QAbstractItemView::SelectRows);
     mView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -11,6 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -138,6 +139,7 @@ private slots:
     void widestTextAsEveryTextMeasured_data();
     void widestTextAsEveryTextMeasured();
     void columnWidthIsItsWidestText();
+    void cellsDrawnAsTheStyleDrawsThem();
     void longPreviewShowsProgressAndCancels();
     void programLocale();
 };
@@ -895,6 +897,75 @@ void tst_PlatformGrid::columnWidthIsItsWidestText()
     const int margins = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
     QVERIFY(widest + margins + 3 > empty);
     QCOMPARE(g.columnWidthPixels(0), widest + margins + 3);
+}
+
+// The grid draws its cells from the layouts it keeps exactly as the style draws them: texts left, right and
+// centred, figures, mixed Chinese and Latin, empty cells, row colours, a struck-through row, a coloured cell,
+// the current row highlighted, a text too long for its column, focus on the grid; and drawn again from the kept
+// layouts (after the current row moves, onto the struck-through row too, and after rows change colour).
+void tst_PlatformGrid::cellsDrawnAsTheStyleDrawsThem()
+{
+    QStandardItemModel model(40, 4);
+    model.setHorizontalHeaderLabels({"Name", "Money", "Mid", "Note"});
+    const QStringList names = {"北京市朝阳区", "Tel:010-88886666", "AVAV Wa 1", "王五", "iiii", "ＡＢ１２：", "x"};
+    for (int r = 0; r < 40; ++r) {
+        model.setData(model.index(r, 0), names[r % names.size()] + QString::number(r));
+        model.setData(model.index(r, 1), 1234.5 + r * 1001.25);
+        if (r % 6 != 5) model.setData(model.index(r, 2), r % 3 ? QStringLiteral("中") : QStringLiteral("居中 text"));
+        model.setData(model.index(r, 3), r == 5       ? QStringLiteral("一段很长很长的备注，比这一列宽得多的文字 and more")
+                                         : r % 5 == 4 ? QString()
+                                                      : QStringLiteral("备注 %1").arg(r));
+    }
+    DataGrid g;
+    g.addColumn("Name", "名称", 1500);
+    DataGrid::Column money = moneyColumn("Money", "金额");
+    money.textColor = [](const QVariant& v) { return v.toDouble() > 20000 ? QColor(Qt::red) : QColor(); };
+    g.addColumn(money);
+    g.addColumn("Mid", "中", 1200, Qt::AlignHCenter);
+    g.addColumn("Note", "备注", 1200);
+    int yellowRows = 1;   // bookmark % 4
+    g.setRowStyleCallback([&yellowRows](int bookmark, DataGrid::RowStyle& st) {
+        if (bookmark % 4 == yellowRows) st.background = QColor(255, 255, 225);
+        if (bookmark % 7 == 3) st.foreground = QColor(0, 0, 160);
+        if (bookmark == 2) st.strikeOut = true;
+    });
+    g.resize(700, 500);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setModel(&model);
+    g.view()->setColumnWidth(3, g.twipsToPixels(1200));   // as the user narrows it: the long remark is cut short
+    g.setBookmark(4);
+
+    auto compare = [&](const char* what) {
+        QWidget* viewport = g.view()->viewport();
+        const QImage ours = viewport->grab().toImage();
+        const QImage again = viewport->grab().toImage();   // from the kept layouts
+        QAbstractItemDelegate* own = g.view()->itemDelegate();
+        QStyledItemDelegate plain;
+        g.view()->setItemDelegate(&plain);
+        const QImage style = viewport->grab().toImage();
+        g.view()->setItemDelegate(own);
+        QVERIFY2(ours == style, what);
+        QVERIFY2(again == style, what);
+    };
+    compare("unfocused");
+    g.setBookmark(9);
+    compare("another row current");
+    g.setBookmark(2);
+    compare("the struck-through row current");
+    yellowRows = 2;
+    g.view()->viewport()->update();
+    compare("other rows yellow");
+    g.activateWindow();
+    g.view()->setFocus();
+    QTRY_VERIFY(g.view()->hasFocus());
+    compare("focused");
+    g.setBookmark(3);   // a row of coloured text current
+    compare("a row of coloured text current");
+    g.setHighlightColors(QColor(0, 110, 0), QColor(Qt::yellow));
+    compare("the highlight in other colours");
+    g.setEnabled(false);
+    compare("disabled");
 }
 
 // A long preview shows its progress with a busy cursor; "取消" stops it after the page under way, and the
