@@ -39,13 +39,16 @@ public:
     size_t size() const { return mChunks.empty() ? 0 : ((mChunks.size() - 1) << Shift) + mChunks.back().size(); }
     const T& operator[](size_t i) const { return mChunks[i >> Shift][i & (Chunk - 1)]; }
     T& operator[](size_t i) { return mChunks[i >> Shift][i & (Chunk - 1)]; }
-    void push_back(const T& v)
+    // The appends of an engine's read loop are inlined into it (forced: the loop is too large for the compiler to
+    // do it by itself): the million-order list reads at 1.15 times its bare loop instead of 1.21 (about 70 ms
+    // less), the customer list at 1.38-1.44 instead of 1.53-1.58.
+    Q_ALWAYS_INLINE void push_back(const T& v)
     {
         if (mChunks.empty() || mChunks.back().size() == Chunk) addChunk();
         mChunks.back().push_back(v);
     }
     // Appends n values in one chunk and gives the index of the first; false when n is more than a chunk.
-    bool append(const T* values, size_t n, size_t* at)
+    Q_ALWAYS_INLINE bool append(const T* values, size_t n, size_t* at)
     {
         if (n > Chunk) return false;
         if (mChunks.empty() || mChunks.back().size() + n > Chunk) addChunk();
@@ -80,7 +83,7 @@ public:
     }
 
 private:
-    void addChunk()
+    Q_NEVER_INLINE void addChunk()
     {
         mChunks.emplace_back(RecordStorage::chunkMemory());
         if (mChunks.size() > 1) mChunks.back().reserve(Chunk);
@@ -156,7 +159,7 @@ public:
     void pushDateTime(const QDate& date, const QTime& time);
     void push(const QVariant& v);         // any of the above by the variant's type
     // Text in UTF-8 (the engines' own buffers), kept as it is and decoded when the cell is asked for.
-    void pushUtf8(const char* s, int len)
+    Q_ALWAYS_INLINE void pushUtf8(const char* s, int len)
     {
         if (Q_LIKELY(mKind == Kind::Text && mTextForm == TextForm::Utf8) && appendUnits(mBytes, s, len)) {
             ++mSize;
@@ -165,7 +168,7 @@ public:
         pushUtf8Slow(s, len);
     }
     // A parsed date (as a date when dateOnly and it has no time) or moment.
-    void pushMoment(const IsoMoment& m, bool dateOnly)
+    Q_ALWAYS_INLINE void pushMoment(const IsoMoment& m, bool dateOnly)
     {
         const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
         if (Q_LIKELY(mKind == k)) {
@@ -263,7 +266,7 @@ private:
     bool appendUtf8(const char* s, int len);
     // Stores a text of the Text kind (the row's count is left to the caller); false when the pool refuses it.
     template <typename Unit>
-    bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
+    Q_ALWAYS_INLINE bool appendUnits(TextPool<Unit>& pool, const Unit* s, int len)
     {
         // A column whose texts have differed from the row above many times running (names, addresses) stops
         // being compared.

@@ -5,7 +5,8 @@
 // Measured on a window of 1400 x 900 pixels full of rows (8 columns of texts and figures), repainted on a
 // loaded machine: 30 ms a paint from the kept layouts, 60 ms through the style: two frames or more. Measured
 // again on the sales ledger's default list (the same window, 10 columns, 48 rows shown, the cells drawn into the
-// window's picture as the screen would): 3-7 ms a paint from the kept layouts, 7-15 ms through the style.
+// window's picture as the screen would): 3-7 ms a paint from the kept layouts, 7-15 ms through the style; opening
+// and refreshing that list takes 1.37-1.44 times its bare engine loop with them, 1.59-1.60 without.
 #include "DataGridDelegate.h"
 #include <QCache>
 #include <QGuiApplication>
