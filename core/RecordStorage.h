@@ -20,7 +20,8 @@ class Connection;
 namespace RecordStorage {
 // The memory of the chunks below: a pool (the standard library's) that keeps what a result gives back for the next
 // one, instead of the system taking it back and clearing fresh pages for the next. Without it the million-order
-// list opened again reads at 2.7-3.6 times its bare loop (0.9-2.2 s against 0.3-0.6 s), with it at 1.1-1.5 times.
+// list opened again reads at 2.7-3.6 times its bare loop (0.9-2.2 s against 0.3-0.6 s), with it at 1.1-1.5 times. The pool takes its memory in areas that the system may back with huge pages
+// (RecordSet.cpp).
 std::pmr::memory_resource* chunkMemory();
 }  // namespace RecordStorage
 

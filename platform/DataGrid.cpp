@@ -42,7 +42,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), PrintInfo(this)
     mView = new DataGridView(this);
     mView->setObjectName(QStringLiteral("tblRows"));
     mModel = new DataGridModel(this);
-    mView->gridModel = mModel;
     mView->setModel(mModel);
     mView->setItemDelegate(new DataGridDelegate(mView));
     mView->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -52,15 +52,7 @@ QString formatValue(const QVariant& v, const QString& fmt)
 
 }  // namespace
 
-DataGridModel::DataGridModel(QObject* parent) : QIdentityProxyModel(parent)
-{
-    // The row whose style is kept may be another row now.
-    auto forget = [this] { clearCache(); };
-    connect(this, &QAbstractItemModel::rowsInserted, this, forget);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, forget);
-    connect(this, &QAbstractItemModel::rowsMoved, this, forget);
-    connect(this, &QAbstractItemModel::layoutChanged, this, forget);
-}
+DataGridModel::DataGridModel(QObject* parent) : QIdentityProxyModel(parent) {}
 
 void DataGridModel::setSourceModel(QAbstractItemModel* src)
 {
@@ -96,7 +88,6 @@ void DataGridModel::setSourceModel(QAbstractItemModel* src)
     });
     // A changed value may change its row's style: the whole row is drawn again.
     connect(src, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
-        clearCache();
         if (columnCount() > 0) emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
     });
 }
@@ -109,7 +100,6 @@ void DataGridModel::resetInternalData()
 
 void DataGridModel::remap()
 {
-    clearCache();
     mMap.assign(mColumns.size(), -1);
     const QAbstractItemModel* src = sourceModel();
     if (!src) return;
@@ -127,7 +117,6 @@ void DataGridModel::remap()
 
 void DataGridModel::allChanged()
 {
-    clearCache();
     if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
@@ -187,7 +176,6 @@ void DataGridModel::setHeadingsWrap(bool wrap)
 void DataGridModel::setRowStyle(GridRowStyleFunc f)
 {
     mRowStyle = std::move(f);
-    clearCache();
 }
 
 GridRowStyle DataGridModel::rowStyle(int row) const
@@ -276,13 +264,13 @@ QVariant DataGridModel::data(const QModelIndex& idx, int role) const
         }
         [[fallthrough]];
     case Qt::BackgroundRole: {
-        const GridRowStyle& st = style(row);
+        const GridRowStyle st = rowStyle(row);
         const QColor& c = role == Qt::ForegroundRole ? st.foreground : st.background;
         if (c.isValid()) return c;
         return sourceValue(row, col, role);
     }
     case Qt::FontRole: {
-        if (style(row).strikeOut) {   // the view's font, struck through
+        if (rowStyle(row).strikeOut) {   // the view's font, struck through
             QFont f;
             f.setStrikeOut(true);
             return f;
@@ -297,15 +285,6 @@ QVariant DataGridModel::data(const QModelIndex& idx, int role) const
 QMap<int, QVariant> DataGridModel::itemData(const QModelIndex& idx) const
 {
     return QAbstractItemModel::itemData(idx);   // the cell as shown, not the source's
-}
-
-const GridRowStyle& DataGridModel::style(int row) const
-{
-    if (row != mCacheRow) {
-        mCacheStyle = rowStyle(row);
-        mCacheRow = row;
-    }
-    return mCacheStyle;
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation o, int role) const

@@ -56,10 +56,9 @@ public:
     // Headings wrap over several lines, or are cut short on one.
     void setHeadingsWrap(bool wrap);
 
-    // Row styles, asked once for all the cells of a row drawn; the row kept is forgotten on every paint.
+    // Row styles, asked for each cell drawn.
     void setRowStyle(GridRowStyleFunc f);
     GridRowStyle rowStyle(int row) const;
-    void clearCache() const { mCacheRow = -1; }
 
     QVariant sourceValue(int row, int col, int role = Qt::DisplayRole) const;
     // The text a cell shows.
@@ -88,7 +87,6 @@ private:
     void allChanged();
     // Whether a column shows the source's text as it comes (no text function or number format of its own).
     bool showsSourceText(const GridColumn& c) const;
-    const GridRowStyle& style(int row) const;
 
     std::vector<GridColumn> mColumns;
     std::vector<QPixmap> mPictures;   // per column heading
@@ -96,6 +94,4 @@ private:
     bool mHeadingsWrap = false;
     const CellTextSource* mTextSource = nullptr;   // the source itself, when it gives its texts directly
     GridRowStyleFunc mRowStyle;
-    mutable int mCacheRow = -1;   // the row whose style is kept (asked once for all its cells)
-    mutable GridRowStyle mCacheStyle;
 };

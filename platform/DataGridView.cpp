@@ -1,7 +1,6 @@
 // The table a grid shows its rows in, and the footer row under it (DataGridView.h).
 #include "DataGridView.h"
 #include "DataGrid.h"
-#include "DataGridModel.h"
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,7 +9,6 @@ DataGridView::DataGridView(QWidget* parent) : QTableView(parent) {}
 
 void DataGridView::paintEvent(QPaintEvent* e)
 {
-    if (gridModel) gridModel->clearCache();
     QTableView::paintEvent(e);
     if (!emptyRows || !showGrid()) return;
     QHeaderView* vh = verticalHeader();

@@ -4,14 +4,11 @@
 #include <QWidget>
 
 class DataGrid;
-class DataGridModel;
 
-// The table, with its own grid lines: row styles are asked afresh on every paint; the space below the last row
-// is ruled like empty rows, with the table's grid pen.
+// The table: the space below the last row is ruled like empty rows, with the table's grid pen.
 class DataGridView : public QTableView {
 public:
     explicit DataGridView(QWidget* parent);
-    DataGridModel* gridModel = nullptr;
     bool emptyRows = true;
 
 protected:

@@ -275,7 +275,8 @@ public:
         QString e;
         mAdmin.execute(Sql("ALTER SYSTEM RESET synchronous_standby_names"), &e);
         scalar(mAdmin, Sql("SELECT pg_reload_conf()"));
-        QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000);
+        if (!QTest::qWaitFor([this] { return setting(mAdmin).isEmpty(); }, 10000))
+            qWarning("the server still names a standby: the next test's commits may wait");
     }
     // Whether commits wait now. The server's processes read the setting as they go, and a commit waits only once
     // the checkpointer has read it too: a commit of a connection of its own is tried until one waits (and is
@@ -325,9 +326,10 @@ public:
     ~LoginThatMayNotEnd()
     {
         gConnection = std::move(mFixture);
-        QTest::qWaitFor([this] {
-            return scalar(mAdmin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {mRole})).toInt() == 0;
-        }, 10000);
+        if (!QTest::qWaitFor([this] {
+                return scalar(mAdmin, Sql("SELECT count(*) FROM pg_stat_activity WHERE usename=?", {mRole})).toInt() == 0;
+            }, 10000))
+            qWarning("sessions of %s are still open", qPrintable(mRole));
         QString e;
         mAdmin.execute(Sql(QStringLiteral("DROP OWNED BY %1").arg(mRole)), &e);
         mAdmin.execute(Sql(QStringLiteral("DROP ROLE %1").arg(mRole)), &e);

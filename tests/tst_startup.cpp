@@ -54,7 +54,7 @@ void AnswerWindows(StartAnswers* a)
             // No event has been handled since the splash started its timer: every tick is counted.
             QSignalSpy ticks(splash->Timer1, &QTimer::timeout);
             if (a->clickSplash) QTest::mouseClick(splash->Picture1, Qt::LeftButton);
-            else QTest::qWaitFor([splash] { return !splash->isVisible(); }, 120000);   // only a give-up
+            else (void)QTest::qWaitFor([splash] { return !splash->isVisible(); }, 120000);   // only a give-up
             a->splashMs = a->sinceStart.isValid() ? a->sinceStart.elapsed() : -1;
             a->splashTicks = int(ticks.count());
             return splash->result();
