@@ -84,6 +84,7 @@ public:
     }
 
 private:
+    // Once per chunk: kept out of the inlined appends above.
     Q_NEVER_INLINE void addChunk()
     {
         mChunks.emplace_back(RecordStorage::chunkMemory());
@@ -124,7 +125,7 @@ public:
 
     void pushNull()
     {
-        if (Q_LIKELY(mKind == Kind::Text)) {   // the common case of a null: a remark left empty
+        if (mKind == Kind::Text) {   // the common case of a null: a remark left empty
             mTextSlices.push_back(TextSlice());
             mAbove = kNoText;
             addNullRow();
@@ -134,7 +135,7 @@ public:
     }
     void pushInt(qint64 v)
     {
-        if (Q_LIKELY(mKind == Kind::Int)) {
+        if (mKind == Kind::Int) {
             mInts.push_back(v);
             ++mSize;
             addToTotal(v);
@@ -144,7 +145,7 @@ public:
     }
     void pushDouble(double v)
     {
-        if (Q_LIKELY(mKind == Kind::Double)) {
+        if (mKind == Kind::Double) {
             mDoubles.push_back(v);
             ++mSize;
             addToTotal(v);
@@ -162,7 +163,7 @@ public:
     // Text in UTF-8 (the engines' own buffers), kept as it is and decoded when the cell is asked for.
     Q_ALWAYS_INLINE void pushUtf8(const char* s, int len)
     {
-        if (Q_LIKELY(mKind == Kind::Text && mTextForm == TextForm::Utf8) && appendUnits(mBytes, s, len)) {
+        if (mKind == Kind::Text && mTextForm == TextForm::Utf8 && appendUnits(mBytes, s, len)) {
             ++mSize;
             return;
         }
@@ -172,7 +173,7 @@ public:
     Q_ALWAYS_INLINE void pushMoment(const IsoMoment& m, bool dateOnly)
     {
         const Kind k = dateOnly && !m.hasTime ? Kind::Date : Kind::DateTime;
-        if (Q_LIKELY(mKind == k)) {
+        if (mKind == k) {
             mInts.push_back(k == Kind::Date ? m.julianDay : m.julianDay * MsPerDay + m.msecs);
             ++mSize;
             return;
@@ -224,13 +225,13 @@ private:
     void addToTotal(qint64 v)
     {
         qint64 raw;
-        if (Q_UNLIKELY(v > kExactInt || v < -kExactInt || __builtin_mul_overflow(v, Currency::Scale, &raw) ||
-                       __builtin_add_overflow(mTotal, raw, &mTotal)))
+        if (v > kExactInt || v < -kExactInt || __builtin_mul_overflow(v, Currency::Scale, &raw) ||
+            __builtin_add_overflow(mTotal, raw, &mTotal))
             mTotalKnown = false;
     }
     void addToTotal(double v)
     {
-        if (Q_UNLIKELY(__builtin_add_overflow(mTotal, Currency::fromDouble(v).raw(), &mTotal))) mTotalKnown = false;
+        if (__builtin_add_overflow(mTotal, Currency::fromDouble(v).raw(), &mTotal)) mTotalKnown = false;
     }
     // Where a text lies in its column's pool, in code units.
     struct TextSlice {
