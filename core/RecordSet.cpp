@@ -5,7 +5,6 @@
 #include "mDatabase.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -469,25 +468,6 @@ QString RecordColumn::textAt(int row) const
     }
 }
 
-bool RecordColumn::textUtf8(int row, char* scratch, const char** data, int* length) const
-{
-    if (row < 0 || row >= size() || isNull(row)) return false;
-    const size_t r = size_t(row);
-    if (mKind == Kind::Text && mTextForm == TextForm::Utf8) {
-        const TextSlice slice = mTextSlices[r];
-        *length = int(slice.length);
-        *data = *length ? &mBytes[slice.pos] : scratch;
-        return true;
-    }
-    if (mKind == Kind::Int) {   // as QString::number writes it
-        const auto written = std::to_chars(scratch, scratch + kUtf8Scratch, mInts[r]);
-        *data = scratch;
-        *length = int(written.ptr - scratch);
-        return true;
-    }
-    return false;
-}
-
 void RecordColumn::set(int row, const QVariant& v)
 {
     if (row < 0 || row >= size()) return;
@@ -791,18 +771,6 @@ Currency RecordSet::sum(int col) const
     if (n == c.size() && c.total(&total)) return total;   // every row: summed while they were read
     for (int r = 0; r < n; ++r) total += c.amountAt(rowOf(r));
     return total;
-}
-
-bool RecordSet::textKeyAt(int viewRow, int col, quint64* key) const
-{
-    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
-    return mTable->columns[size_t(col)].textKey(rowOf(viewRow), key);
-}
-
-bool RecordSet::textUtf8At(int viewRow, int col, char* scratch, const char** data, int* size) const
-{
-    if (viewRow < 0 || viewRow >= RecordCount() || col < 0 || col >= fieldCount()) return false;
-    return mTable->columns[size_t(col)].textUtf8(rowOf(viewRow), scratch, data, size);
 }
 
 RecordSet::Bookmark RecordSet::bookmark() const

@@ -55,13 +55,6 @@ public:
     QVariant valueAt(int viewRow, int col) const;
     QString textAt(int viewRow, int col) const;   // display text: "" for null, dates as yyyy-MM-dd
     Currency amountAt(int viewRow, int col) const;   // 0 for null
-    // A key for a cell's text: cells of the column with the same key show the same text (a shared text, an equal
-    // number or day). False for a null, and when the column keeps no such key.
-    bool textKeyAt(int viewRow, int col, quint64* key) const;
-    // The display text as UTF-8 bytes, when the column has them at hand: a text kept in UTF-8 (its own bytes) or
-    // an integer (written into scratch, at least kUtf8Scratch bytes). False otherwise (then textAt gives it).
-    static constexpr int kUtf8Scratch = 24;
-    bool textUtf8At(int viewRow, int col, char* scratch, const char** data, int* size) const;
     // The exact sum of a column's values over the visible rows, as amounts (nulls and texts that are no number
     // count 0).
     Currency sum(int col) const;

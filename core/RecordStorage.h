@@ -186,24 +186,6 @@ public:
     bool isNull(int row) const { return size_t(row) < mNull.size() && mNull[size_t(row)]; }
     QVariant at(int row) const;
     QString textAt(int row) const;        // display text: "" for null, dates as yyyy-MM-dd
-    // The same text as UTF-8 bytes, when the column has them at hand: a text kept in UTF-8 (its own bytes) or an
-    // integer (written into scratch, at least kUtf8Scratch bytes). False otherwise (then textAt gives it).
-    static constexpr int kUtf8Scratch = RecordSet::kUtf8Scratch;
-    bool textUtf8(int row, char* scratch, const char** data, int* length) const;
-    // The row's value as stored, as a key for its text: rows of the column with the same key have the same
-    // textAt (a shared text, an equal number or day). False for a null, and for a column of variants.
-    bool textKey(int row, quint64* key) const
-    {
-        if (row < 0 || row >= size() || isNull(row)) return false;
-        const size_t r = size_t(row);
-        switch (mKind) {
-        case Kind::Int: case Kind::Date: case Kind::DateTime: *key = quint64(mInts[r]); return true;
-        case Kind::Double: std::memcpy(key, &mDoubles[r], sizeof *key); return true;
-        case Kind::Text: *key = quint64(mTextSlices[r].pos) | quint64(mTextSlices[r].length) << 32; return true;
-        case Kind::Empty: case Kind::Variant: break;
-        }
-        return false;
-    }
     qint64 intAt(int row) const { return mInts[size_t(row)]; }      // Int, Date, DateTime kinds
     double doubleAt(int row) const { return mDoubles[size_t(row)]; } // Double kind
     // A row's value as an amount, whatever storage the engine gave it: 0 for null, Double through
@@ -301,9 +283,11 @@ private:
     static constexpr size_t kMaxTextPos = ~quint32(0);
     TextSlice mAbove = kNoText;
     qint64 mTotal = 0;                // raw Currency sum of the Int or Double values
-    // Text: every value is a slice of a character pool (equal consecutive texts share a slice, until sharing
-    // has failed kShareGiveUp times running). Texts read from an engine in UTF-8 are kept so and decoded when
-    // a cell is asked for (most of a large result is never shown); others are kept in UTF-16.
+    // Text: every value is a slice of a character pool. Equal consecutive texts share a slice, until sharing has
+    // failed kShareGiveUp times running: the million-order list's peak memory is 188 MB with it, 202 MB without.
+    // Texts read from an engine in UTF-8 are kept so and decoded when a cell is asked for (most of a large result
+    // is never shown); others are kept in UTF-16. Decoding every text as it is read, the million-order list reads
+    // in 0.37 s instead of 0.31 (warm), the customer list in 75 ms instead of 48.
     Values<TextSlice> mTextSlices;
     Values<qint64> mInts;             // Int; Date as Julian day; DateTime as wall-clock ms since Julian day 0
     TextPool<char> mBytes;

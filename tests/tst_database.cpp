@@ -852,20 +852,6 @@ void tst_database::isoMoments()
     QCOMPARE(c.at(0), hasTime ? QVariant(moment) : QVariant(moment.date()));
 }
 
-// Where a column gives a cell's text as UTF-8 bytes (a text kept so, a number), they are its text.
-static void checkUtf8TextsOf(const RecordColumn& c)
-{
-    for (int r = 0; r < c.size(); ++r) {
-        char scratch[RecordColumn::kUtf8Scratch];
-        const char* data = nullptr;
-        int size = -1;
-        if (c.textUtf8(r, scratch, &data, &size))
-            QCOMPARE(QString::fromUtf8(data, size), c.textAt(r));
-        else
-            QVERIFY2(c.isNull(r) || c.kind() != RecordColumn::Kind::Int, qPrintable(c.name()));   // a number has them
-    }
-}
-
 // Texts in UTF-8, as the engines give them, read back as Qt decodes them.
 void tst_database::utf8Texts()
 {
@@ -887,13 +873,6 @@ void tst_database::utf8Texts()
     wide.pushUtf8(utf8.constData(), int(utf8.size()));
     QCOMPARE(wide.textAt(0), QStringLiteral("客户"));
     QCOMPARE(wide.textAt(1), QString::fromUtf8(utf8));
-    checkUtf8TextsOf(c);
-    checkUtf8TextsOf(wide);
-    char scratch[RecordColumn::kUtf8Scratch];
-    const char* data = nullptr;
-    int size = -1;
-    QVERIFY(c.textUtf8(1, scratch, &data, &size) && QByteArray(data, size) == utf8);   // its own bytes
-    QVERIFY(!wide.textUtf8(0, scratch, &data, &size));                                 // kept in UTF-16
 }
 
 // Results of many chunks, some freed and others filled in their place: every value of the ones kept stays as
@@ -991,11 +970,8 @@ void tst_database::modelAndMemory()
     QCOMPARE(g.text(1, 0), QStringLiteral("0.375"));   // the second kept row is the fourth written
 }
 
-// A column's values are measured once each (a repeated amount, day, number or shared text is not made into a
-// text again): the widths are those of every text measured, for each kind a column stores, with nulls beside
-// zeros, a wide value met again late, and past the rows where a column of differing texts stops being checked;
-// a filtered set is measured by the rows it keeps. Texts and numbers are measured from their UTF-8 bytes, the
-// others as texts; a long list on a sample of its rows.
+// The widths are those of every text measured, for each kind a column stores, with nulls beside zeros and a wide
+// value met again late; a filtered set is measured by the rows it keeps; a long list on a sample of its rows.
 void tst_database::widthsAsEveryTextMeasured_data()
 {
     QTest::addColumn<int>("rows");
@@ -1030,7 +1006,6 @@ void tst_database::widthsAsEveryTextMeasured()
         moment.hasTime = true;
         c[5].pushMoment(moment, false);
     }
-    for (const RecordColumn& c : t->columns) checkUtf8TextsOf(c);
     RecordSetPtr rs = std::make_shared<RecordSet>(t);
     RecordSetModel model(rs);
     auto widthsOf = [&](QAbstractItemModel* m) {
@@ -1041,7 +1016,7 @@ void tst_database::widthsAsEveryTextMeasured()
         for (int c = 0; c < g.columnCount(); ++c) widths << g.columnWidthPixels(c);
         return widths;
     };
-    // The same texts in a model that gives no keys: every one measured.
+    // The same texts in a plain model: every one measured.
     auto plain = [&] {
         auto m = std::make_unique<QStandardItemModel>(model.rowCount(), model.columnCount());
         m->setHorizontalHeaderLabels(fields);
@@ -1051,11 +1026,6 @@ void tst_database::widthsAsEveryTextMeasured()
     };
     const QList<int> all = widthsOf(&model);
     QCOMPARE(all, widthsOf(plain().get()));
-    quint64 key = 0, other = 0;
-    QVERIFY(!t->columns[0].textKey(0, &key));   // a null has none
-    QVERIFY(!t->columns[4].textKey(0, &key));
-    QVERIFY(t->columns[4].textKey(3, &key) && t->columns[4].textKey(10, &other) && key == other);   // two zeros
-    QVERIFY(t->columns[2].textKey(1, &key) && t->columns[2].textKey(2, &other) && key != other);
 
     // Only the kept rows: without the wide ones, narrower.
     rs->setFilter([](const RecordTable&, int row) { return row < 250; });

@@ -353,7 +353,7 @@ void tst_MasterEditors::productEnterInRemarksSaves()
         auto* p = qobject_cast<frmProduct*>(w);
         if (!p) return 0;
         p->activateWindow();
-        QTest::qWaitForWindowActive(p);
+        (void)QTest::qWaitForWindowActive(p);   // the keys below go to the widget, active or not
         p->txtDetail->setFocus();
         QTest::keyClicks(p->txtDetail, QStringLiteral("abc"));
         QTest::keyClick(p->txtDetail, Qt::Key_Return);
