@@ -20,8 +20,8 @@ class Connection;
 namespace RecordStorage {
 // The memory of the chunks below: a pool (the standard library's) that keeps what a result gives back for the next
 // one, instead of the system taking it back and clearing fresh pages for the next. Without it the million-order
-// list opened again reads at 2.7-3.6 times its bare loop (0.9-2.2 s against 0.3-0.6 s), with it at 1.1-1.5 times. The pool takes its memory in areas that the system may back with huge pages
-// (RecordSet.cpp).
+// list opened again reads at 2.7-3.6 times its bare loop (0.9-2.2 s against 0.3-0.6 s), with it at 1.1-1.5 times.
+// The pool takes its memory in areas that the system may back with huge pages (RecordSet.cpp).
 std::pmr::memory_resource* chunkMemory();
 }  // namespace RecordStorage
 
@@ -192,7 +192,8 @@ public:
     // Currency::fromDouble.
     Currency amountAt(int row) const;
     // The exact sum of every value of an Int or Double column as amounts, kept while the rows are
-    // read, so that a footer over the whole result needs no second pass; false when it is not known (another
+    // read, so that a footer over the whole result needs no second pass (the sales ledger's six sums over a million
+    // orders: 37-39 ms a refresh as a second pass, a few ms while reading); false when it is not known (another
     // kind, a value written since, a sum out of range).
     bool total(Currency* out) const
     {
