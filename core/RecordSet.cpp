@@ -100,10 +100,6 @@ QString variantText(const QVariant& v)
     return v.toString();
 }
 
-}  // namespace
-
-namespace {
-
 // The pool's memory: areas of address space aligned to 2 MiB, which the system may back with huge pages where it
 // offers them on request, handed out piece after piece, so that a huge page is as full as the pool's chunks are.
 // A result read first in the program then takes a fault per 2 MiB instead of per 4 KiB: the customer list (200,000)
